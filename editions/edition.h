@@ -1,0 +1,61 @@
+// The record that tells one program from the others: its texts and the few
+// parameters that steer where the screens differ.
+#pragma once
+#include <span>
+#include <string_view>
+
+namespace guess {
+
+// Every text the program prints, by message key; code page 437 bytes.
+struct MessageTable {
+  std::string_view title;
+  std::string_view rules_heading;
+  std::span<const std::string_view> rules_lines;
+  std::string_view menu_heading;
+  std::string_view menu_item_1;
+  std::string_view menu_item_2;
+  std::string_view menu_item_3;
+  std::string_view menu_prompt;
+  std::string_view guess_prompt;
+  std::string_view hint_lower;
+  std::string_view hint_higher;
+  std::string_view win_prefix;
+  std::string_view win_suffix;
+  std::string_view name_prompt;
+  std::string_view no_record;
+  std::string_view record_heading;
+  std::string_view record_line;
+  std::string_view record_suffix_one;
+  std::string_view record_suffix_many;
+  std::string_view farewell_default_subject;
+  std::string_view farewell_name_suffix;
+  std::string_view farewell_tail;
+  std::span<const std::string_view> farewell_lines;
+  std::string_view highlight_text;
+  std::string_view logo_path;
+  std::string_view logo_default_ext;
+  std::string_view logo_not_found;
+  std::string_view logo_signature;
+  std::string_view logo_not_bmp;
+  std::string_view logo_not_256;
+  std::string_view logo_palette_wait;
+};
+
+struct Edition {
+  MessageTable messages;
+  int highlight_row;
+  int highlight_col;
+  bool shows_logo;
+  bool hint_shows_guess;
+  bool win_shows_secret;
+  bool blank_after_highlight;
+  bool clear_at_end;
+  // The program's 8-character name in the fatal error report.
+  std::string_view module_name;
+};
+
+extern const Edition FINNISH_EDITION;
+extern const Edition SWEDISH_EDITION;
+extern const Edition SPANISH_EDITION;
+
+}  // namespace guess
