@@ -8,6 +8,6 @@ void run_menu(const Edition&, Console& console, RunState&, LogoDisplay) { consol
 void play_game(const Edition&, Console&, RunState&) {}
 void show_best_result(const Edition&, Console&, RunState&) {}
 void show_farewell(const Edition&, Console& console, RunState&, LogoDisplay) { console.end_program(); }
-int run_program(const Edition&, LogoDisplay) { return 0; }
+
 
 }  // namespace guess
