@@ -1,13 +1,396 @@
-// Placeholder until the decoder lands: printable ASCII and Enter only.
 #include "console/terminal/key_decoder.h"
+
+#include <array>
+#include <optional>
+
+#include "console/cp437.h"
 
 namespace guess {
 
-void KeyDecoder::feed(std::string_view bytes, std::uint64_t, std::vector<KeyEvent>& out) {
-  for (char c : bytes) out.push_back(KeyEvent{KeyEvent::Kind::key, Key::character(static_cast<std::uint8_t>(c)), {}});
+namespace {
+
+constexpr char ESC = '\x1b';
+constexpr char BEL = '\x07';
+
+enum class KeyId : std::uint8_t {
+  up, down, left, right, home, end, page_up, page_down, insert, del, center,
+  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  back_tab, keypad_enter,
+};
+
+// Modifier bits as the terminals number them (their parameter is 1 + these).
+constexpr std::uint8_t SHIFT = 1, ALT = 2, CTRL = 4, META = 8;
+
+// The PC's codes of each key: a character, or the scan code alone, with
+// Shift, Ctrl and Alt. 0 is a combination the PC keyboard does not report.
+struct Codes {
+  std::uint8_t ch, plain, shift, ctrl, alt;
+};
+
+constexpr std::array<Codes, 25> CODES = {{
+    {0, 72, 72, 141, 152},   // up
+    {0, 80, 80, 145, 160},   // down
+    {0, 75, 75, 115, 155},   // left
+    {0, 77, 77, 116, 157},   // right
+    {0, 71, 71, 119, 151},   // home
+    {0, 79, 79, 117, 159},   // end
+    {0, 73, 73, 132, 153},   // page up
+    {0, 81, 81, 118, 161},   // page down
+    {0, 82, 82, 146, 162},   // insert
+    {0, 83, 83, 147, 163},   // delete
+    {0, 76, 76, 143, 0},     // keypad 5
+    {0, 59, 84, 94, 104},    // F1
+    {0, 60, 85, 95, 105},
+    {0, 61, 86, 96, 106},
+    {0, 62, 87, 97, 107},
+    {0, 63, 88, 98, 108},
+    {0, 64, 89, 99, 109},
+    {0, 65, 90, 100, 110},
+    {0, 66, 91, 101, 111},
+    {0, 67, 92, 102, 112},
+    {0, 68, 93, 103, 113},   // F10
+    {0, 133, 135, 137, 139}, // F11
+    {0, 134, 136, 138, 140}, // F12
+    {0, 15, 15, 15, 15},     // Shift+Tab
+    {13, 0, 0, 0, 0},        // keypad Enter
+}};
+
+// The key sequences, written without their leading Esc. CSI forms are listed
+// without modifier parameters: "CSI 1;5C" is looked up as "[C" with Ctrl.
+struct Sequence {
+  std::string_view bytes;
+  KeyId key;
+  std::uint8_t mods;
+};
+
+constexpr Sequence SEQUENCES[] = {
+    // xterm CSI forms
+    {"[A", KeyId::up, 0}, {"[B", KeyId::down, 0}, {"[C", KeyId::right, 0}, {"[D", KeyId::left, 0},
+    {"[H", KeyId::home, 0}, {"[F", KeyId::end, 0}, {"[E", KeyId::center, 0},
+    {"[P", KeyId::f1, 0}, {"[Q", KeyId::f2, 0}, {"[R", KeyId::f3, 0}, {"[S", KeyId::f4, 0},
+    {"[Z", KeyId::back_tab, 0},
+    // SS3 forms (application cursor keys, F1-F4)
+    {"OA", KeyId::up, 0}, {"OB", KeyId::down, 0}, {"OC", KeyId::right, 0}, {"OD", KeyId::left, 0},
+    {"OH", KeyId::home, 0}, {"OF", KeyId::end, 0}, {"OE", KeyId::center, 0}, {"OM", KeyId::keypad_enter, 0},
+    {"OP", KeyId::f1, 0}, {"OQ", KeyId::f2, 0}, {"OR", KeyId::f3, 0}, {"OS", KeyId::f4, 0},
+    // Linux console
+    {"[[A", KeyId::f1, 0}, {"[[B", KeyId::f2, 0}, {"[[C", KeyId::f3, 0}, {"[[D", KeyId::f4, 0},
+    {"[[E", KeyId::f5, 0}, {"[G", KeyId::center, 0},
+    // VT220 forms
+    {"[1~", KeyId::home, 0}, {"[2~", KeyId::insert, 0}, {"[3~", KeyId::del, 0}, {"[4~", KeyId::end, 0},
+    {"[5~", KeyId::page_up, 0}, {"[6~", KeyId::page_down, 0}, {"[7~", KeyId::home, 0}, {"[8~", KeyId::end, 0},
+    {"[11~", KeyId::f1, 0}, {"[12~", KeyId::f2, 0}, {"[13~", KeyId::f3, 0}, {"[14~", KeyId::f4, 0},
+    {"[15~", KeyId::f5, 0}, {"[17~", KeyId::f6, 0}, {"[18~", KeyId::f7, 0}, {"[19~", KeyId::f8, 0},
+    {"[20~", KeyId::f9, 0}, {"[21~", KeyId::f10, 0}, {"[23~", KeyId::f11, 0}, {"[24~", KeyId::f12, 0},
+    // rxvt forms of modified keys
+    {"[a", KeyId::up, SHIFT}, {"[b", KeyId::down, SHIFT}, {"[c", KeyId::right, SHIFT}, {"[d", KeyId::left, SHIFT},
+    {"Oa", KeyId::up, CTRL}, {"Ob", KeyId::down, CTRL}, {"Oc", KeyId::right, CTRL}, {"Od", KeyId::left, CTRL},
+    {"[2^", KeyId::insert, CTRL}, {"[3^", KeyId::del, CTRL}, {"[5^", KeyId::page_up, CTRL},
+    {"[6^", KeyId::page_down, CTRL}, {"[7^", KeyId::home, CTRL}, {"[8^", KeyId::end, CTRL},
+};
+
+std::optional<Key> key_of(KeyId id, std::uint8_t mods) {
+  const Codes& c = CODES[static_cast<std::size_t>(id)];
+  if (c.ch != 0) return Key::character(c.ch);
+  const std::uint8_t s = (mods & CTRL) ? c.ctrl : (mods & (ALT | META)) ? c.alt : (mods & SHIFT) ? c.shift : c.plain;
+  if (s == 0) return std::nullopt;
+  return Key::extended(s);
 }
-void KeyDecoder::idle(std::uint64_t, std::vector<KeyEvent>&) {}
-void KeyDecoder::flush(std::vector<KeyEvent>&) {}
-void KeyDecoder::decode(std::vector<KeyEvent>&, bool) {}
+
+const Sequence* find_sequence(std::string_view bytes) {
+  for (const Sequence& s : SEQUENCES)
+    if (s.bytes == bytes) return &s;
+  return nullptr;
+}
+
+// The PC's Alt scan codes of the letters and the top row of digits.
+constexpr std::string_view ALT_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr std::uint8_t ALT_ROW_START[] = {16, 30, 44};
+
+std::optional<std::uint8_t> alt_scan(char c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::size_t r = 0; r < 3; ++r)
+    if (auto p = ALT_ROWS[r].find(c); p != std::string_view::npos)
+      return static_cast<std::uint8_t>(ALT_ROW_START[r] + p);
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+  if (c == '0') return 129;
+  if (c == '-') return 130;
+  if (c == '=') return 131;
+  return std::nullopt;
+}
+
+bool is_parameter(char c) { return c >= 0x30 && c <= 0x3F; }
+bool is_intermediate(char c) { return c >= 0x20 && c <= 0x2F; }
+bool is_final(char c) { return c >= 0x40 && c <= 0x7E; }
+
+void push_key(std::vector<KeyEvent>& out, Key k) { out.push_back(KeyEvent{KeyEvent::Kind::key, k, {}}); }
+void push_reply(std::vector<KeyEvent>& out, std::string_view r) {
+  out.push_back(KeyEvent{KeyEvent::Kind::reply, Key{}, std::string(r)});
+}
+
+// A decimal parameter, or -1 when it is not one (sub-parameters after ':' are ignored).
+int number_of(std::string_view field) {
+  if (auto colon = field.find(':'); colon != std::string_view::npos) field = field.substr(0, colon);
+  if (field.empty()) return 1;
+  if (field.size() > 5) return -1;
+  int v = 0;
+  for (char c : field) {
+    if (c < '0' || c > '9') return -1;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+// A complete CSI sequence: "ESC [" params intermediates final.
+void classify_csi(std::string_view whole, std::string_view params, std::string_view intermediates, char final,
+                  std::vector<KeyEvent>& out) {
+  // Private markers and intermediates only occur in the terminal's answers
+  // (device attributes, mode reports), never in keys.
+  if ((!params.empty() && params[0] >= 0x3C) || !intermediates.empty() || final == 'c' || final == 'n' ||
+      final == 't') {
+    push_reply(out, whole);
+    return;
+  }
+  std::string_view first = params, second;
+  bool has_modifier = false;
+  if (auto semi = params.find(';'); semi != std::string_view::npos) {
+    first = params.substr(0, semi);
+    second = params.substr(semi + 1);
+    has_modifier = true;
+    if (second.find(';') != std::string_view::npos) {
+      // Three or more parameters: a report such as a window size.
+      if (final == 't' || final == 'R') push_reply(out, whole);
+      return;
+    }
+  }
+  int modifier = has_modifier ? number_of(second) : 1;
+  if (final == 'R' && has_modifier && !(number_of(first) == 1 && modifier >= 2 && modifier <= 16)) {
+    push_reply(out, whole);  // a cursor position report, not a modified F3
+    return;
+  }
+  if (modifier < 1 || modifier > 16 || number_of(first) < 0) return;
+  std::string canonical = "[";
+  if (final == '~' || final == '^' || !(first.empty() || number_of(first) == 1)) canonical += first;
+  canonical += final;
+  const Sequence* s = find_sequence(canonical);
+  if (!s) return;
+  if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | (modifier - 1)))) push_key(out, *k);
+}
+
+}  // namespace
+
+void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms, std::vector<KeyEvent>& out) {
+  pending_.append(bytes);
+  decode(out, false);
+  if (!pending_.empty()) pending_since_ = now_ms;
+}
+
+void KeyDecoder::idle(std::uint64_t now_ms, std::vector<KeyEvent>& out) {
+  if (!pending_.empty() && now_ms >= deadline_ms()) decode(out, true);
+}
+
+void KeyDecoder::flush(std::vector<KeyEvent>& out) { decode(out, true); }
+
+void KeyDecoder::decode(std::vector<KeyEvent>& out, bool final) {
+  std::size_t pos = 0;
+  while (pos < pending_.size()) {
+    const std::string_view in(pending_.data() + pos, pending_.size() - pos);
+    std::size_t used = 0;
+    if (skip_ != Skip::none) {
+      used = skip(in, final);
+      if (used == 0 && skip_ != Skip::none) break;
+      pos += used;
+      continue;
+    }
+    const auto b = static_cast<std::uint8_t>(in[0]);
+    if (b == 0x1B) {
+      used = decode_escape(in, out, final);
+    } else if (b >= 0x80) {
+      used = decode_utf8(in, out, final);
+    } else {
+      used = 1;
+      if (b == 0) {
+        push_key(out, Key::extended(3));  // Ctrl+2 / Ctrl+Space: the PC's 0, 3
+      } else if (b == 0x7F || b == 0x08) {
+        push_key(out, Key::character(8));
+      } else {
+        push_key(out, Key::character(b));
+      }
+    }
+    if (used == 0) break;
+    pos += used;
+  }
+  pending_.erase(0, pos);
+}
+
+std::size_t KeyDecoder::skip(std::string_view in, bool final) {
+  std::size_t i = 0;
+  if (skip_ == Skip::sequence) {
+    while (i < in.size() && (is_parameter(in[i]) || is_intermediate(in[i]))) ++i;
+    if (i < in.size()) {
+      if (is_final(in[i])) ++i;
+      skip_ = Skip::none;
+    }
+    return i;
+  }
+  for (; i < in.size(); ++i) {
+    if (in[i] == BEL) {
+      skip_ = Skip::none;
+      return i + 1;
+    }
+    if (in[i] == ESC) {
+      if (i + 1 == in.size()) {
+        if (final) skip_ = Skip::none;
+        return i;  // wait for the byte behind it
+      }
+      skip_ = Skip::none;
+      return in[i + 1] == '\\' ? i + 2 : i;
+    }
+  }
+  return i;
+}
+
+std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+  if (in.size() == 1) {
+    if (!final) return 0;
+    push_key(out, Key::character(27));
+    return 1;
+  }
+  const char c = in[1];
+  switch (c) {
+    case '[':
+      return decode_csi(in, out, final);
+    case ']':
+    case 'P':
+    case '_':
+    case '^':
+      return decode_string(in, out, final);
+    case '\\':
+      return 2;  // a string terminator left over from a reply cut short
+    case 'O': {
+      if (in.size() < 3) {
+        if (!final) return 0;
+        push_key(out, Key::extended(24));  // nothing followed: Alt+O
+        return 2;
+      }
+      std::size_t len = 3;
+      std::uint8_t mods = 0;
+      char f = in[2];
+      if (f >= '2' && f <= '9') {  // a modifier digit between SS3 and its final byte
+        if (in.size() < 4) {
+          if (!final) return 0;
+          return in.size();
+        }
+        mods = static_cast<std::uint8_t>(f - '1');
+        f = in[3];
+        len = 4;
+      }
+      if (!is_final(f)) {
+        push_key(out, Key::extended(24));
+        return 2;
+      }
+      if (const Sequence* s = find_sequence(std::string{'O', f}))
+        if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | mods))) push_key(out, *k);
+      return len;
+    }
+    default:
+      break;
+  }
+  if (auto s = alt_scan(c)) {
+    push_key(out, Key::extended(*s));
+    return 2;
+  }
+  // Esc followed by something that makes no sequence: the Esc key, and the
+  // byte behind it decoded on its own.
+  push_key(out, Key::character(27));
+  return 1;
+}
+
+std::size_t KeyDecoder::decode_csi(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+  if (in.size() == 2) return final ? 2 : 0;
+  if (in[2] == '[') {  // Linux console function keys: ESC [ [ letter
+    if (in.size() < 4) return final ? 3 : 0;
+    const std::string_view seq = in.substr(1, 3);
+    if (const Sequence* s = find_sequence(seq)) {
+      if (auto k = key_of(s->key, s->mods)) push_key(out, *k);
+      return 4;
+    }
+    return is_final(in[3]) ? 4 : 3;
+  }
+  std::size_t i = 2;
+  while (i < in.size() && is_parameter(in[i])) ++i;
+  const std::size_t params_end = i;
+  while (i < in.size() && is_intermediate(in[i])) ++i;
+  if (i == in.size()) {
+    if (i >= MAX_SEQUENCE) {
+      skip_ = Skip::sequence;
+      return i;
+    }
+    return final ? i : 0;
+  }
+  if (!is_final(in[i])) return i;  // broken off: dropped, the byte decoded on its own
+  classify_csi(in.substr(0, i + 1), in.substr(2, params_end - 2), in.substr(params_end, i - params_end), in[i], out);
+  return i + 1;
+}
+
+std::size_t KeyDecoder::decode_string(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+  for (std::size_t i = 2; i < in.size(); ++i) {
+    if (in[i] == BEL) {
+      push_reply(out, in.substr(0, i + 1));
+      return i + 1;
+    }
+    if (in[i] == ESC) {
+      if (i + 1 == in.size()) break;
+      if (in[i + 1] == '\\') {
+        push_reply(out, in.substr(0, i + 2));
+        return i + 2;
+      }
+      return i;  // cut short by another sequence: dropped
+    }
+  }
+  if (final) return in.size();
+  if (in.size() >= MAX_STRING) {
+    skip_ = Skip::string;
+    return in.back() == ESC ? in.size() - 1 : in.size();
+  }
+  return 0;
+}
+
+std::size_t KeyDecoder::decode_utf8(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+  const auto b0 = static_cast<std::uint8_t>(in[0]);
+  std::size_t len;
+  std::uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
+  char32_t cp;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 1;  // not a lead byte: dropped
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    if (k >= in.size()) return final ? k : 0;
+    const auto b = static_cast<std::uint8_t>(in[k]);
+    const std::uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+    if (b < l || b > h) return k;  // broken: dropped up to the byte that broke it
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  const int c = unicode_to_cp437(cp);
+  if (c < 0) {
+    out.push_back(KeyEvent{KeyEvent::Kind::unmappable, Key{}, {}});
+  } else {
+    push_key(out, Key::character(static_cast<std::uint8_t>(c)));
+  }
+  return len;
+}
 
 }  // namespace guess

@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends into keys of the keyboard service. Pure:
 // bytes and the time they arrived in, keys out; no reads, no clock.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ struct KeyEvent {
 class KeyDecoder {
  public:
   static constexpr std::uint64_t ESC_TIMEOUT_MS = 50;
+  // Longest escape sequence kept while waiting for its end; a longer one is
+  // skipped up to its end.
+  static constexpr std::size_t MAX_SEQUENCE = 64;
+  // Longest string reply (OSC, DCS, APC) kept; a longer one is skipped.
+  static constexpr std::size_t MAX_STRING = 4096;
 
   // Bytes that arrived at now_ms (any monotonic milliseconds); decoded events
   // are appended to out. A sequence split across calls is joined.
@@ -33,14 +39,28 @@ class KeyDecoder {
   void idle(std::uint64_t now_ms, std::vector<KeyEvent>& out);
   // Resolves whatever is pending at once (the input has ended).
   void flush(std::vector<KeyEvent>& out);
+  // Forgets pending bytes (type-ahead dropped); a reply being skipped stays skipped.
+  void clear() { pending_.clear(); }
   // Whether bytes are waiting for more; then idle() is due at deadline_ms().
   bool pending() const { return !pending_.empty(); }
   std::uint64_t deadline_ms() const { return pending_since_ + ESC_TIMEOUT_MS; }
+  // Bytes held back for a sequence not yet complete; below MAX_STRING after every feed.
+  std::size_t pending_size() const { return pending_.size(); }
 
  private:
+  enum class Skip { none, sequence, string };
   void decode(std::vector<KeyEvent>& out, bool final);
+  // Each returns the bytes used from the front of pending_, or 0 when more bytes are needed.
+  std::size_t decode_escape(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  std::size_t decode_csi(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  std::size_t decode_string(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  static std::size_t decode_utf8(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  // Passes over the rest of a sequence too long to keep.
+  std::size_t skip(std::string_view in, bool final);
+
   std::string pending_;
   std::uint64_t pending_since_ = 0;
+  Skip skip_ = Skip::none;
 };
 
 }  // namespace guess

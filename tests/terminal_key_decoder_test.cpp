@@ -1,0 +1,265 @@
+#include "console/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace guess {
+namespace {
+
+using Kind = KeyEvent::Kind;
+
+struct Expected {
+  Kind kind;
+  Key key;
+};
+
+Expected ext(std::uint8_t s) { return {Kind::key, Key::extended(s)}; }
+Expected chr(std::uint8_t c) { return {Kind::key, Key::character(c)}; }
+Expected reply() { return {Kind::reply, Key{}}; }
+Expected unmappable() { return {Kind::unmappable, Key{}}; }
+
+std::string describe(const std::vector<KeyEvent>& events) {
+  std::string s;
+  for (const KeyEvent& e : events) {
+    if (e.kind == Kind::reply) s += "reply ";
+    else if (e.kind == Kind::unmappable) s += "unmappable ";
+    else s += e.key.is_extended() ? "0," + std::to_string(e.key.scan) + " " : std::to_string(e.key.ch) + " ";
+  }
+  return s;
+}
+
+void expect_events(const std::vector<KeyEvent>& got, const std::vector<Expected>& want, const std::string& what) {
+  ASSERT_EQ(got.size(), want.size()) << what << ": got " << describe(got);
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(got[i].kind, want[i].kind) << what << " event " << i;
+    if (want[i].kind == Kind::key) {
+      EXPECT_EQ(got[i].key, want[i].key) << what << ": got " << describe(got);
+    }
+  }
+}
+
+std::string printable(std::string_view bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) s += "ESC";
+    else if (c < 32 || c >= 127) s += "\\x" + std::to_string(c);
+    else s += static_cast<char>(c);
+  }
+  return s;
+}
+
+// Feeds the bytes whole, then split at every position; each way must give the
+// same events as soon as the last byte is in, with nothing left waiting.
+void check_sequence(std::string_view bytes, const std::vector<Expected>& want) {
+  const std::string what = printable(bytes);
+  {
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    d.feed(bytes, 0, out);
+    expect_events(out, want, what + " whole");
+    EXPECT_FALSE(d.pending()) << what;
+  }
+  for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    d.feed(bytes.substr(0, cut), 0, out);
+    d.idle(KeyDecoder::ESC_TIMEOUT_MS - 1, out);  // a sequence may take its time to arrive
+    d.feed(bytes.substr(cut), KeyDecoder::ESC_TIMEOUT_MS - 1, out);
+    expect_events(out, want, what + " cut at " + std::to_string(cut));
+    EXPECT_FALSE(d.pending()) << what;
+  }
+}
+
+struct Case {
+  std::string bytes;
+  std::vector<Expected> events;
+};
+
+TEST(KeyDecoder, KeySequencesOfEveryTerminalKind) {
+  const std::vector<Case> cases = {
+      // cursor block, xterm CSI and SS3 forms
+      {"\x1b[A", {ext(72)}}, {"\x1bOA", {ext(72)}}, {"\x1b[B", {ext(80)}}, {"\x1bOB", {ext(80)}},
+      {"\x1b[C", {ext(77)}}, {"\x1bOC", {ext(77)}}, {"\x1b[D", {ext(75)}}, {"\x1bOD", {ext(75)}},
+      {"\x1b[E", {ext(76)}}, {"\x1b[H", {ext(71)}}, {"\x1bOH", {ext(71)}}, {"\x1b[F", {ext(79)}}, {"\x1bOF", {ext(79)}},
+      {"\x1b[Z", {ext(15)}}, {"\x1bOM", {chr(13)}},
+      // VT220 forms
+      {"\x1b[1~", {ext(71)}}, {"\x1b[7~", {ext(71)}}, {"\x1b[4~", {ext(79)}}, {"\x1b[8~", {ext(79)}},
+      {"\x1b[2~", {ext(82)}}, {"\x1b[3~", {ext(83)}}, {"\x1b[5~", {ext(73)}}, {"\x1b[6~", {ext(81)}},
+      {"\x1b[11~", {ext(59)}}, {"\x1b[12~", {ext(60)}}, {"\x1b[13~", {ext(61)}}, {"\x1b[14~", {ext(62)}},
+      {"\x1b[15~", {ext(63)}}, {"\x1b[17~", {ext(64)}}, {"\x1b[18~", {ext(65)}}, {"\x1b[19~", {ext(66)}},
+      {"\x1b[20~", {ext(67)}}, {"\x1b[21~", {ext(68)}}, {"\x1b[23~", {ext(133)}}, {"\x1b[24~", {ext(134)}},
+      // function keys: SS3 and the Linux console
+      {"\x1bOP", {ext(59)}}, {"\x1bOQ", {ext(60)}}, {"\x1bOR", {ext(61)}}, {"\x1bOS", {ext(62)}},
+      {"\x1b[[A", {ext(59)}}, {"\x1b[[B", {ext(60)}}, {"\x1b[[C", {ext(61)}}, {"\x1b[[D", {ext(62)}},
+      {"\x1b[[E", {ext(63)}},
+      // modifiers
+      {"\x1b[1;5C", {ext(116)}}, {"\x1b[1;5D", {ext(115)}}, {"\x1b[1;5F", {ext(117)}}, {"\x1b[4;5~", {ext(117)}},
+      {"\x1b[8;5~", {ext(117)}}, {"\x1b[1;5H", {ext(119)}}, {"\x1b[1;5~", {ext(119)}}, {"\x1b[5;5~", {ext(132)}},
+      {"\x1b[6;5~", {ext(118)}}, {"\x1b[1;5A", {ext(141)}}, {"\x1b[3;5~", {ext(147)}}, {"\x1b[1;2A", {ext(72)}},
+      {"\x1b[1;3D", {ext(155)}}, {"\x1b[1;2P", {ext(84)}}, {"\x1b[1;5Q", {ext(95)}}, {"\x1b[1;2R", {ext(86)}},
+      {"\x1b[15;5~", {ext(98)}}, {"\x1b[21;3~", {ext(113)}}, {"\x1b[24;3~", {ext(140)}}, {"\x1b[23;2~", {ext(135)}},
+      {"\x1b[1;7C", {ext(116)}}, {"\x1b[1;9C", {ext(157)}}, {"\x1b[1;5:1C", {ext(116)}}, {"\x1bO5C", {ext(116)}},
+      // rxvt forms
+      {"\x1bOd", {ext(115)}}, {"\x1bOc", {ext(116)}}, {"\x1b[7^", {ext(119)}}, {"\x1b[8^", {ext(117)}},
+      {"\x1b[5^", {ext(132)}}, {"\x1b[6^", {ext(118)}}, {"\x1b[a", {ext(72)}},
+      // Alt+letter and Alt+digit
+      {"\x1bq", {ext(16)}}, {"\x1bp", {ext(25)}}, {"\x1b" "a", {ext(30)}}, {"\x1bl", {ext(38)}},
+      {"\x1bz", {ext(44)}}, {"\x1bm", {ext(50)}}, {"\x1bQ", {ext(16)}}, {"\x1bM", {ext(50)}},
+      {"\x1b" "1", {ext(120)}}, {"\x1b" "0", {ext(129)}}, {"\x1b-", {ext(130)}},
+      // single bytes
+      {"\x7f", {chr(8)}}, {"\x08", {chr(8)}}, {"\r", {chr(13)}}, {"\n", {chr(10)}}, {"\x03", {chr(3)}},
+      {"\x1a", {chr(26)}}, {"\t", {chr(9)}}, {std::string(1, '\0'), {ext(3)}}, {"a", {chr('a')}}, {"~", {chr('~')}},
+      // Esc followed by a byte that makes no sequence: both come through
+      {"\x1b\x1b[A", {chr(27), ext(72)}}, {"\x1b\r", {chr(27), chr(13)}}, {"\x1b,", {chr(27), chr(',')}},
+      // typed UTF-8
+      {"\xc3\xa4", {chr(0x84)}}, {"\xc3\x96", {chr(0x99)}}, {"\xc3\xb1", {chr(0xA4)}}, {"\xc3\xa9", {chr(0x82)}},
+      {"\xc3\xa5", {chr(0x86)}}, {"\xc2\xa3", {chr(0x9C)}}, {"\xe2\x96\x88", {chr(0xDB)}},
+      {"\xe2\x82\xac", {unmappable()}}, {"\xe4\xb8\xad", {unmappable()}}, {"\xf0\x9f\x98\x80", {unmappable()}},
+      {"a\xc3\xa4" "b", {chr('a'), chr(0x84), chr('b')}},
+  };
+  for (const Case& c : cases) check_sequence(c.bytes, c.events);
+}
+
+TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
+  const std::vector<Case> cases = {
+      {"\x1b[99~k", {chr('k')}},       {"\x1b[1;5Xk", {chr('k')}},      {"\x1b[2Ak", {chr('k')}},
+      {"\x1bOxk", {chr('k')}},         {"\x1b[[Zk", {chr('k')}},        {"\x1b[1;2;3;4Hk", {chr('k')}},
+      {"\x1b[Ik", {chr('k')}},         {"\x1b[200~k", {chr('k')}},
+      {"\x1b[1;99Ck", {chr('k')}},
+  };
+  for (const Case& c : cases) check_sequence(c.bytes, c.events);
+}
+
+TEST(KeyDecoder, TerminalRepliesNeverBecomeKeys) {
+  const std::vector<std::string> replies = {
+      "\x1b[?62;4;22c",                      // device attributes
+      "\x1b[?1;2c",
+      "\x1b_Gi=31;OK\x1b\\",                 // graphics answer
+      "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\",
+      "\x1b]11;rgb:0000/0000/0000\x07",      // OSC ended by BEL
+      "\x1b]10;rgb:ffff/ffff/ffff\x1b\\",    // OSC ended by ST
+      "\x1bP1$r0m\x1b\\",                    // DCS
+      "\x1b[12;40R",                         // cursor position
+      "\x1b[?2026;2$y",                      // mode report
+      "\x1b[8;25;80t",                       // window size
+      "\x1b[0n",
+  };
+  for (const std::string& r : replies) {
+    check_sequence(r + "k", {reply(), chr('k')});
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    d.feed(r, 0, out);
+    ASSERT_EQ(out.size(), 1u) << printable(r);
+    EXPECT_EQ(out[0].reply, r);
+  }
+}
+
+TEST(KeyDecoder, InvalidUtf8IsDropped) {
+  const std::vector<Case> cases = {
+      {"\xff" "a", {chr('a')}},
+      {"\x80" "a", {chr('a')}},
+      {"\xc3(", {chr('(')}},              // a lead byte without its continuation
+      {"\xe2\x82" "a", {chr('a')}},
+      {"\xc0\xaf" "a", {chr('a')}},       // overlong
+      {"\xe0\x80\xaf" "a", {chr('a')}},   // overlong
+      {"\xed\xa0\x80" "a", {chr('a')}},   // surrogate
+      {"\xf4\x90\x80\x80" "a", {chr('a')}},  // above U+10FFFF
+      {"\xc3\x1b[A", {ext(72)}},          // a sequence right behind a broken character
+  };
+  for (const Case& c : cases) check_sequence(c.bytes, c.events);
+
+  KeyDecoder d;
+  std::vector<KeyEvent> out;
+  d.feed("\xe2\x82", 0, out);  // unfinished when the input ends
+  d.flush(out);
+  EXPECT_TRUE(out.empty()) << describe(out);
+  EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecoder, LoneEscOnlyAfterTheTimeout) {
+  KeyDecoder d;
+  std::vector<KeyEvent> out;
+  d.feed("\x1b", 1000, out);
+  EXPECT_TRUE(out.empty());
+  ASSERT_TRUE(d.pending());
+  EXPECT_EQ(d.deadline_ms(), 1000 + KeyDecoder::ESC_TIMEOUT_MS);
+  d.idle(1000 + KeyDecoder::ESC_TIMEOUT_MS - 1, out);
+  EXPECT_TRUE(out.empty());
+  d.idle(1000 + KeyDecoder::ESC_TIMEOUT_MS, out);
+  expect_events(out, {chr(27)}, "lone Esc");
+  EXPECT_FALSE(d.pending());
+
+  // Two Esc presses far apart are two Esc keys; a quick letter after Esc is Alt.
+  out.clear();
+  d.feed("\x1b", 2000, out);
+  d.idle(2100, out);
+  d.feed("\x1b", 2200, out);
+  d.idle(2260, out);
+  d.feed("\x1bx", 2300, out);
+  expect_events(out, {chr(27), chr(27), ext(45)}, "Esc, Esc, Alt+X");
+
+  // Esc O with nothing behind it is Alt+O; Esc [ alone is dropped.
+  out.clear();
+  d.feed("\x1bO", 3000, out);
+  d.idle(3100, out);
+  d.feed("\x1b[", 3200, out);
+  d.idle(3300, out);
+  expect_events(out, {ext(24)}, "Esc O, Esc [");
+  EXPECT_FALSE(d.pending());
+}
+
+TEST(KeyDecoder, OverlongSequencesAreSkippedWithBoundedMemory) {
+  struct Long {
+    std::string start, filler, end;
+  };
+  for (const Long& l : {Long{"\x1b[", "1", "~"}, Long{"\x1b]", "a", "\x07"}, Long{"\x1b_G", "A", "\x1b\\"},
+                        Long{"\x1bP", "q", "\x1b\\"}}) {
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    d.feed(l.start, 0, out);
+    for (int i = 0; i < 3000; ++i) {
+      d.feed(std::string(7, l.filler[0]), 1, out);
+      ASSERT_LT(d.pending_size(), KeyDecoder::MAX_STRING) << printable(l.start);
+    }
+    d.feed(l.end + "k", 2, out);
+    expect_events(out, {chr('k')}, printable(l.start) + " long");
+    EXPECT_FALSE(d.pending());
+  }
+  // A control sequence never needs more than MAX_SEQUENCE bytes of memory.
+  KeyDecoder d;
+  std::vector<KeyEvent> out;
+  d.feed("\x1b[" + std::string(KeyDecoder::MAX_SEQUENCE * 2, ';'), 0, out);
+  EXPECT_LT(d.pending_size(), KeyDecoder::MAX_SEQUENCE);
+  d.feed("Cz", 1, out);
+  expect_events(out, {chr('z')}, "long CSI");
+}
+
+TEST(KeyDecoder, RandomBytesNeverGiveMoreEventsThanBytes) {
+  std::mt19937 rng(20261223);
+  const std::string alphabet = "\x1b\x1b\x1b[[O;;0123456789~ABCDPR?_]\\\x07\xc3\xa4\xe2\x82\xf0\x9f\x80\xff\r\x7f" "aq";
+  for (int run = 0; run < 3000; ++run) {
+    const std::size_t n = rng() % 48 + 1;
+    std::string bytes;
+    for (std::size_t i = 0; i < n; ++i)
+      bytes += (rng() % 4 == 0) ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    std::uint64_t now = 0;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+      const std::size_t len = std::min<std::size_t>(rng() % 5 + 1, bytes.size() - pos);
+      d.feed(std::string_view(bytes).substr(pos, len), now, out);
+      pos += len;
+      now += rng() % 80;
+      d.idle(now, out);
+    }
+    d.flush(out);
+    EXPECT_LE(out.size(), bytes.size() + 1) << printable(bytes);
+    EXPECT_FALSE(d.pending()) << printable(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace guess
