@@ -5,13 +5,16 @@
 #include <variant>
 
 #include "console/console.h"
+#include "console/line_editor.h"
 
 namespace guess {
 
-inline constexpr int INPUT_MAX_LENGTH = 255;
-
 std::string input_text(Console& console, std::string_view prompt);
 float input_number(Console& console, std::string_view prompt);
+
+// Edits one line at the cursor until Enter and gives it; Ctrl+C or
+// Ctrl+Break ends the program with the break ending.
+std::string read_line(Console& console);
 
 // Why a line is no answer: the message shown before "Redo from start"
 // (none for a line that is not of the form of one value).
