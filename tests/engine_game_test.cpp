@@ -99,6 +99,33 @@ TEST(Game, OutOfRangeGuessesCountAsTries) {
   }
 }
 
+TEST(Game, LineThatIsNoNumberIsAskedAgainAndDoesNotCount) {
+  const auto run = run_with_keys(FINNISH_EDITION, "1\rabc\r56\r");
+  ASSERT_TRUE(run->ran_out_of_keys());
+  expect_screen(*run, {"Syötä jokin luku (1-100): abc"_cp437s, "", "Redo from start", "Syötä jokin luku (1-100): 56"_cp437s,
+                       "", "Arvasit luvun oikein 1 . yrityksellä"_cp437s, "Nimesi?:"});
+}
+
+TEST(Game, ThousandTriesSetNoRecordWhileNobodyHoldsOne) {
+  // best_tries starts at 1000, so a first game of 999 tries is a record and
+  // one of 1000 tries is not: the menu follows below the win line and the
+  // best-result screen still has nobody on the list.
+  std::string misses;
+  for (int i = 0; i < 998; ++i) misses += "0\r";
+  {
+    const auto run = run_with_keys(FINNISH_EDITION, "1\r" + misses + "56\rPelaaja\r2\r");
+    EXPECT_EQ(run->row(4), "1 Pelaaja............................ 999 . arvauskertaa"_cp437);
+  }
+  {
+    const auto run = run_with_keys(FINNISH_EDITION, "1\r" + misses + "0\r56\r");
+    const MessageTable& m = FINNISH_EDITION.messages;
+    expect_screen(*run, {"Syötä jokin luku (1-100): 56"_cp437s, "", "Arvasit luvun oikein 1000 . yrityksellä"_cp437s, "",
+                         s(m.menu_heading), s(m.menu_item_1), s(m.menu_item_2), s(m.menu_item_3), "-"});
+    const auto later = run_with_keys(FINNISH_EDITION, "1\r" + misses + "0\r56\r2\r");
+    EXPECT_EQ(later->row(2), "Listalle ei ole vielä pääsyt kukaan"_cp437);
+  }
+}
+
 struct SecondGameTexts {
   const Edition* edition;
   std::string_view after_50;  // row 1 after the guess 50 on the drawn number 47
