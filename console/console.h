@@ -15,7 +15,23 @@
 
 namespace guess {
 
+#if defined(__cpp_lib_source_location)
 using CallSite = std::source_location;
+#else
+// The same for a compiler whose library lacks std::source_location (clang 14
+// with libstdc++ 12, which builds the fuzz targets): the builtins that the
+// default arguments evaluate at the caller.
+struct CallSite {
+  static constexpr CallSite current(const char* file = __builtin_FILE(),
+                                    std::uint_least32_t line = __builtin_LINE()) noexcept {
+    return CallSite{file, line};
+  }
+  constexpr const char* file_name() const noexcept { return file_; }
+  constexpr std::uint_least32_t line() const noexcept { return line_; }
+  const char* file_ = "";
+  std::uint_least32_t line_ = 0;
+};
+#endif
 
 class Console {
  public:
