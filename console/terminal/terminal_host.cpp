@@ -1,10 +1,458 @@
-// Placeholder until the terminal host lands.
 #include "console/terminal/terminal_host.h"
 
-#include <stdexcept>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/program_end.h"
+#include "console/terminal/graphics_output.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/terminal_session.h"
+#include "console/terminal/text_renderer.h"
 
 namespace guess {
 
-std::unique_ptr<Host> make_terminal_host() { throw std::runtime_error("terminal host not built yet"); }
+namespace {
+
+std::uint64_t monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+std::uint64_t monotonic_ms() { return monotonic_ns() / 1'000'000u; }
+
+std::string_view env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string_view(v) : std::string_view();
+}
+
+TextColors text_colors_from_environment() {
+  const std::string_view c = env("COLORTERM");
+  return c == "truecolor" || c == "24bit" ? TextColors::truecolor : TextColors::ansi16;
+}
+
+ColorDepth color_depth_from_environment() {
+  const std::string_view c = env("COLORTERM");
+  if (c == "truecolor" || c == "24bit") return ColorDepth::truecolor;
+  if (env("TERM").find("256color") != std::string_view::npos) return ColorDepth::ansi256;
+  return ColorDepth::ansi16;
+}
+
+bool inside_multiplexer() {
+  const std::string_view term = env("TERM");
+  return !env("TMUX").empty() || !env("STY").empty() || term.starts_with("screen") || term.starts_with("tmux");
+}
+
+constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
+constexpr std::string_view SYNC_END = "\x1b[?2026l";
+constexpr std::string_view ENTER_ALTERNATE = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view LEAVE_ALTERNATE = "\x1b[?1049l";
+
+// How long the probe for graphics support waits for the terminal's answers.
+constexpr std::uint64_t PROBE_DEADLINE_MS = 200;
+// Frames are sent at most this often while the graphics mode is paced.
+constexpr std::uint64_t FRAME_INTERVAL_NS = 50'000'000;
+// Pace: the palette in about one second, the picture in about two.
+constexpr std::uint64_t PALETTE_REGISTER_NS = 1'000'000'000 / 256;
+constexpr std::uint64_t VIDEO_BYTE_NS = 2'000'000'000 / 64'000;
+// The pace looks at the clock only after this much paced time.
+constexpr std::uint64_t PACE_CHECK_NS = 4'000'000;
+
+class TerminalHost final : public Host {
+ public:
+  TerminalHost() : renderer_(text_colors_from_environment()) {
+    size_ = session_.size();
+    update_hand_back();
+  }
+
+  ~TerminalHost() override {
+    if (!session_.output_is_terminal() && have_text_) write_plain_text();
+    // The session hands the terminal back as it goes.
+  }
+
+  std::optional<Key> poll_key() override {
+    if (keys_.empty()) {
+      read_input();
+      if (keys_.empty()) resolve_timeout();
+    }
+    if (keys_.empty()) return std::nullopt;
+    const Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+
+  WaitOutcome wait_for_input() override {
+    for (;;) {
+      if (handle_signals() != 0) return WaitOutcome::terminated;
+      if (!keys_.empty()) return WaitOutcome::ready;
+      if (eof_) return WaitOutcome::end_of_input;
+      int timeout = -1;
+      if (decoder_.pending()) {
+        const std::uint64_t now = monotonic_ms(), deadline = decoder_.deadline_ms();
+        timeout = deadline > now ? static_cast<int>(deadline - now) : 0;
+      }
+      pollfd fds[2] = {{session_.signal_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+      const int r = poll(fds, 2, timeout);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        eof_ = true;  // no way to wait for keys any more
+        continue;
+      }
+      if (fds[1].revents != 0) read_input();
+      if (r == 0) resolve_timeout();
+    }
+  }
+
+  int termination_signal() const override { return session_.termination_signal(); }
+
+  void drop_type_ahead() override {
+    // Keys from a pipe are a script: each is typed when it is asked for.
+    if (!session_.input_is_terminal()) return;
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    char buf[256];
+    for (;;) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
+      if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
+    }
+    keys_.clear();
+    decoder_.clear();
+  }
+
+  void present(const Frame& frame) override {
+    last_frame_ = frame;
+    have_frame_ = true;
+    if (frame.text) {
+      cursor_row_ = frame.text->state().cursor_row;
+      cursor_col_ = frame.text->state().cursor_col;
+      if (!session_.output_is_terminal()) {
+        last_text_ = *frame.text;
+        have_text_ = true;
+      }
+    }
+    if (!session_.output_is_terminal()) return;
+    if (!session_.in_foreground()) {
+      // Drawn in full when the program is in the foreground again.
+      renderer_.invalidate();
+      graphics_valid_ = false;
+      return;
+    }
+    std::string out;
+    if (frame.mode == VideoMode::graphics && frame.graphics) {
+      present_graphics(*frame.graphics, out);
+    } else if (frame.text) {
+      if (in_alternate_) {
+        out += LEAVE_ALTERNATE;
+        in_alternate_ = false;
+        renderer_.invalidate();  // its first draw clears the normal screen
+      }
+      renderer_.render(*frame.text, frame.cursor, size_, out);
+    }
+    if (!out.empty()) session_.write_out(out);
+    update_hand_back();
+    last_present_ns_ = monotonic_ns();
+  }
+
+  void beep() override {
+    if (session_.output_is_terminal()) session_.write_out("\a");
+  }
+
+  void pause(std::chrono::milliseconds how_long) override {
+    const std::uint64_t end = monotonic_ms() + static_cast<std::uint64_t>(how_long.count());
+    for (;;) {
+      if (handle_signals() != 0) return;  // the next wait reports the end
+      const std::uint64_t now = monotonic_ms();
+      if (now >= end) return;
+      pollfd p{session_.signal_fd(), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(end - now));
+    }
+  }
+
+  void pace(const Frame& frame, PaceStep step) override {
+    if (!session_.output_is_terminal()) return;
+    if (const int sig = session_.termination_signal()) end_by_signal(sig);
+    if (!pace_started_ || step != pace_step_) {
+      pace_started_ = true;
+      pace_step_ = step;
+      pace_start_ns_ = monotonic_ns();
+      pace_virtual_ns_ = pace_checked_ns_ = 0;
+    }
+    pace_virtual_ns_ += step == PaceStep::palette_register ? PALETTE_REGISTER_NS : VIDEO_BYTE_NS;
+    if (pace_virtual_ns_ - pace_checked_ns_ < PACE_CHECK_NS) return;
+    pace_checked_ns_ = pace_virtual_ns_;
+    const std::uint64_t target = pace_start_ns_ + pace_virtual_ns_;
+    for (;;) {
+      if (const int sig = handle_signals()) end_by_signal(sig);
+      const std::uint64_t now = monotonic_ns();
+      if (now >= last_present_ns_ + FRAME_INTERVAL_NS) present(frame);
+      if (now >= target) return;
+      const std::uint64_t wait_ns = std::min(target - now, FRAME_INTERVAL_NS);
+      pollfd p{session_.signal_fd(), POLLIN, 0};
+      poll(&p, 1, static_cast<int>((wait_ns + 999'999) / 1'000'000));
+    }
+  }
+
+  TimeOfDay time_of_day() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    return TimeOfDay{tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ts.tv_nsec / 10'000'000)};
+  }
+
+ private:
+  [[noreturn]] void end_by_signal(int sig) {
+    throw ProgramEnd{ProgramEnd::Kind::signal, 128 + sig, sig};
+  }
+
+  // Reads one piece of what is waiting (a pipe is read no faster than keys
+  // are asked for, so an endless input needs no endless memory).
+  void read_input() {
+    if (eof_) return;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;
+    char buf[4096];
+    ssize_t n;
+    do {
+      n = read(STDIN_FILENO, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      feed(std::string_view(buf, static_cast<std::size_t>(n)));
+    } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+      eof_ = true;
+      std::vector<KeyEvent> events;
+      decoder_.flush(events);
+      take_events(events);
+    }
+  }
+
+  void feed(std::string_view bytes) {
+    std::vector<KeyEvent> events;
+    if (session_.input_is_terminal()) {
+      decoder_.feed(bytes, monotonic_ms(), events);
+    } else {
+      // From a pipe a line feed is Enter; a CR LF pair is one Enter.
+      std::string keys;
+      keys.reserve(bytes.size());
+      for (char c : bytes) {
+        if (c == '\n') {
+          if (!after_cr_) keys += '\r';
+        } else {
+          keys += c;
+        }
+        after_cr_ = c == '\r';
+      }
+      decoder_.feed(keys, monotonic_ms(), events);
+    }
+    take_events(events);
+  }
+
+  void resolve_timeout() {
+    if (!decoder_.pending()) return;
+    std::vector<KeyEvent> events;
+    decoder_.idle(monotonic_ms(), events);
+    take_events(events);
+  }
+
+  void take_events(std::vector<KeyEvent>& events) {
+    for (KeyEvent& e : events) {
+      switch (e.kind) {
+        case KeyEvent::Kind::key:
+          keys_.push_back(e.key);
+          break;
+        case KeyEvent::Kind::unmappable:
+          beep();
+          break;
+        case KeyEvent::Kind::reply:
+          if (probing_) probe_replies_ += e.reply;
+          break;
+      }
+    }
+  }
+
+  // Signals that arrived since the last look; returns the termination signal (0: none).
+  int handle_signals() {
+    const TerminalSession::Signals s = session_.take_signals();
+    if (s.terminate) return s.terminate;
+    bool redraw = false;
+    if (s.stop) {
+      // Leave the terminal as the shell wants it while the program is stopped.
+      if (in_alternate_) {
+        session_.set_hand_back(std::string(LEAVE_ALTERNATE) + cursor_place());
+        hand_back_.clear();
+        in_alternate_ = false;
+      }
+      session_.suspend();
+      redraw = true;
+    }
+    if (s.resume) {
+      session_.retake();
+      redraw = true;
+    }
+    if (s.resize) {
+      size_ = session_.size();
+      redraw = true;
+    }
+    if (redraw) {
+      renderer_.invalidate();
+      graphics_valid_ = false;
+      graphics_notice_shown_ = false;
+      if (have_frame_) present(last_frame_);
+    }
+    return session_.termination_signal();
+  }
+
+  void present_graphics(const GraphicsScreen& screen, std::string& out) {
+    if (!probed_) probe_graphics();
+    if (!in_alternate_) {
+      out += ENTER_ALTERNATE;
+      in_alternate_ = true;
+      graphics_valid_ = false;
+      graphics_notice_shown_ = false;
+    }
+    if (!fits(size_)) {
+      if (graphics_notice_shown_ && graphics_notice_size_ == size_) return;
+      out += "\x1b[0m\x1b[H\x1b[2J";
+      out += size_notice(size_);
+      graphics_notice_shown_ = true;
+      graphics_notice_size_ = size_;
+      graphics_valid_ = false;
+      return;
+    }
+    graphics_notice_shown_ = false;
+    std::string g;
+    encode_graphics(screen, graphics_valid_ ? &shown_graphics_ : nullptr, protocol_, depth_, g);
+    if (!g.empty()) {
+      out += SYNC_BEGIN;
+      out += g;
+      out += SYNC_END;
+    }
+    shown_graphics_ = screen;
+    graphics_valid_ = true;
+  }
+
+  // Asked only when the graphics screen is first shown, so that the text-only
+  // programs never send a query.
+  void probe_graphics() {
+    probed_ = true;
+    depth_ = color_depth_from_environment();
+    probe_replies_.clear();
+    const std::string queries = graphics_queries();
+    if (!queries.empty() && session_.input_is_terminal() && session_.output_is_terminal()) {
+      probing_ = true;
+      session_.write_out(queries);
+      const std::uint64_t deadline = monotonic_ms() + PROBE_DEADLINE_MS;
+      // The device attributes come last: every terminal answers them.
+      while (!has_device_attributes(probe_replies_)) {
+        const std::uint64_t now = monotonic_ms();
+        if (now >= deadline || eof_) break;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(deadline - now)) > 0) read_input();
+      }
+      probing_ = false;
+    }
+    protocol_ = choose_graphics_protocol(probe_replies_, inside_multiplexer(), env("GUESS_GRAPHICS"));
+  }
+
+  static bool has_device_attributes(std::string_view replies) {
+    for (std::size_t p = replies.find("\x1b[?"); p != std::string_view::npos; p = replies.find("\x1b[?", p + 1)) {
+      std::size_t i = p + 3;
+      while (i < replies.size() && ((replies[i] >= '0' && replies[i] <= '9') || replies[i] == ';')) ++i;
+      if (i < replies.size() && replies[i] == 'c') return true;
+    }
+    return false;
+  }
+
+  std::string cursor_place() const {
+    const int rows = std::max(1, std::min(size_.rows, TEXT_ROWS));
+    const int row = std::clamp(cursor_row_, 1, rows);
+    const int col = std::clamp(cursor_col_, 1, TEXT_COLUMNS);
+    return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+  }
+
+  // What the terminal gets when it is handed back: out of the graphics
+  // screen onto a cleared normal one at row 1, column 1, or the cursor where
+  // the text screen's cursor stands, so the shell's prompt comes after the output.
+  void update_hand_back() {
+    if (!session_.output_is_terminal()) return;
+    std::string s;
+    if (in_alternate_) {
+      s = std::string(LEAVE_ALTERNATE) + "\x1b[0m\x1b[H\x1b[2J";
+    } else {
+      s = cursor_place();
+    }
+    if (s != hand_back_) {
+      hand_back_ = s;
+      session_.set_hand_back(s);
+    }
+  }
+
+  // The last text screen as plain UTF-8, for an output that is no terminal:
+  // one line per row, blanks at row ends dropped, empty rows at the end dropped.
+  void write_plain_text() {
+    std::vector<std::string> lines;
+    for (int r = 1; r <= TEXT_ROWS; ++r) {
+      int last = 0;
+      for (int c = 1; c <= TEXT_COLUMNS; ++c) {
+        const std::uint8_t ch = last_text_.cell(r, c).ch;
+        if (ch != ' ' && ch != 0) last = c;
+      }
+      std::string line;
+      for (int c = 1; c <= last; ++c) append_cp437_glyph(line, last_text_.cell(r, c).ch);
+      lines.push_back(std::move(line));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    std::string out;
+    for (const std::string& l : lines) {
+      out += l;
+      out += '\n';
+    }
+    session_.write_out(out);
+  }
+
+  TerminalSession session_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  bool eof_ = false;
+  bool after_cr_ = false;
+
+  TextRenderer renderer_;
+  TerminalSize size_{};
+  Frame last_frame_{};
+  bool have_frame_ = false;
+  TextScreen last_text_{};
+  bool have_text_ = false;
+  int cursor_row_ = 1, cursor_col_ = 1;
+  std::string hand_back_;
+
+  bool in_alternate_ = false;
+  bool probed_ = false;
+  bool probing_ = false;
+  std::string probe_replies_;
+  GraphicsProtocol protocol_ = GraphicsProtocol::blocks;
+  ColorDepth depth_ = ColorDepth::ansi16;
+  GraphicsScreen shown_graphics_{};
+  bool graphics_valid_ = false;
+  bool graphics_notice_shown_ = false;
+  TerminalSize graphics_notice_size_{};
+
+  bool pace_started_ = false;
+  PaceStep pace_step_ = PaceStep::palette_register;
+  std::uint64_t pace_start_ns_ = 0, pace_virtual_ns_ = 0, pace_checked_ns_ = 0;
+  std::uint64_t last_present_ns_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_terminal_host() { return std::make_unique<TerminalHost>(); }
 
 }  // namespace guess

@@ -1,0 +1,330 @@
+#include "console/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace guess {
+
+namespace {
+
+// Everything a signal handler touches lives here, set up before the handlers
+// are installed.
+struct termios g_saved_termios;
+struct termios g_raw_termios;
+volatile sig_atomic_t g_restore_termios = 0;  // raw mode is on: the crash path must undo it
+int g_tty_fd = -1;
+volatile sig_atomic_t g_output_tty = 0;
+int g_pipe[2] = {-1, -1};
+
+volatile sig_atomic_t g_terminate = 0;
+volatile sig_atomic_t g_winch = 0;
+volatile sig_atomic_t g_tstp = 0;
+volatile sig_atomic_t g_cont = 0;
+
+// The bytes that hand the display back, double-buffered so that a handler
+// never reads a half-written one.
+constexpr std::size_t HAND_BACK_MAX = 256;
+char g_hand_back[2][HAND_BACK_MAX];
+volatile sig_atomic_t g_hand_back_len[2] = {0, 0};
+volatile sig_atomic_t g_hand_back_active = 0;
+
+// Attributes, cursor shape and visibility as a shell expects them.
+constexpr std::string_view HAND_BACK_TAIL = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
+
+bool g_session_alive = false;
+
+void poke() {
+  const int saved = errno;
+  if (g_pipe[1] >= 0) {
+    const char c = 's';
+    ssize_t r = write(g_pipe[1], &c, 1);
+    (void)r;  // a full pipe already wakes the loop
+  }
+  errno = saved;
+}
+
+bool foreground_now() { return g_tty_fd >= 0 && tcgetpgrp(g_tty_fd) == getpgrp(); }
+
+// The crash path: only write and tcsetattr (and the foreground query).
+void emergency_restore() {
+  const int saved = errno;
+  const bool fg = foreground_now();
+  if (g_output_tty && fg) {
+    const int i = g_hand_back_active;
+    const char* p = g_hand_back[i];
+    std::size_t left = static_cast<std::size_t>(g_hand_back_len[i]);
+    while (left > 0) {
+      const ssize_t n = write(STDOUT_FILENO, p, left);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        break;
+      }
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  }
+  if (g_restore_termios && fg) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
+  g_restore_termios = 0;
+  errno = saved;
+}
+
+extern "C" void on_terminate(int sig) {
+  if (g_terminate == 0) {
+    g_terminate = sig;
+    poke();
+    return;
+  }
+  // Asked again before the program got round to ending: end at once.
+  emergency_restore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+extern "C" void on_winch(int) {
+  g_winch = 1;
+  poke();
+}
+extern "C" void on_tstp(int) {
+  g_tstp = 1;
+  poke();
+}
+extern "C" void on_cont(int) {
+  g_cont = 1;
+  poke();
+}
+extern "C" void on_crash(int sig) {
+  emergency_restore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+extern "C" void at_exit_restore() {
+  if (g_session_alive) emergency_restore();
+}
+
+struct Handler {
+  int sig;
+  void (*fn)(int);
+  unsigned flags;
+};
+constexpr Handler HANDLERS[] = {
+    {SIGTERM, on_terminate, SA_RESTART}, {SIGHUP, on_terminate, SA_RESTART},
+    {SIGINT, on_terminate, SA_RESTART},  {SIGQUIT, on_terminate, SA_RESTART},
+    {SIGWINCH, on_winch, SA_RESTART},    {SIGTSTP, on_tstp, SA_RESTART},
+    {SIGCONT, on_cont, SA_RESTART},      {SIGSEGV, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGABRT, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGBUS, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGFPE, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+};
+constexpr std::size_t HANDLER_COUNT = sizeof HANDLERS / sizeof HANDLERS[0];
+struct sigaction g_previous[HANDLER_COUNT];
+
+// A stack of its own for the crash path, so that a stack overflow can still restore.
+alignas(16) char g_alt_stack[64 * 1024];
+
+void store_hand_back(std::string_view prefix) {
+  const int next = 1 - g_hand_back_active;
+  std::size_t n = 0;
+  auto put = [&](std::string_view s) {
+    const std::size_t k = std::min(s.size(), HAND_BACK_MAX - n);
+    std::memcpy(g_hand_back[next] + n, s.data(), k);
+    n += k;
+  };
+  put(prefix);
+  put(HAND_BACK_TAIL);
+  g_hand_back_len[next] = static_cast<sig_atomic_t>(n);
+  g_hand_back_active = next;
+}
+
+struct termios raw_from(const struct termios& t) {
+  struct termios r = t;
+  r.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  r.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // No signals from keys: Ctrl+C and Ctrl+Z arrive as bytes.
+  r.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  r.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  r.c_cflag |= CS8;
+  r.c_cc[VMIN] = 1;
+  r.c_cc[VTIME] = 0;
+  return r;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession() {
+  if (g_session_alive) throw std::logic_error("one terminal session at a time");
+  take();
+}
+
+TerminalSession::~TerminalSession() {
+  hand_back();
+  for (std::size_t i = 0; i < HANDLER_COUNT; ++i) sigaction(HANDLERS[i].sig, &g_previous[i], nullptr);
+  g_session_alive = false;
+  for (int& fd : g_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  g_terminate = 0;
+  g_winch = 0;
+  g_tstp = 0;
+  g_cont = 0;
+  g_output_tty = 0;
+  g_tty_fd = -1;
+}
+
+void TerminalSession::take() {
+  input_tty_ = isatty(STDIN_FILENO) == 1;
+  output_tty_ = isatty(STDOUT_FILENO) == 1;
+  tty_fd_ = input_tty_ ? STDIN_FILENO : output_tty_ ? STDOUT_FILENO : -1;
+  saved_in_flags_ = fcntl(STDIN_FILENO, F_GETFL);
+  saved_out_flags_ = fcntl(STDOUT_FILENO, F_GETFL);
+
+  if (pipe(g_pipe) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  for (int fd : g_pipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  g_tty_fd = tty_fd_;
+  g_output_tty = output_tty_ ? 1 : 0;
+  store_hand_back({});
+  g_session_alive = true;
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(at_exit_restore) == 0;
+
+  stack_t ss{};
+  ss.ss_sp = g_alt_stack;
+  ss.ss_size = sizeof g_alt_stack;
+  sigaltstack(&ss, nullptr);
+  for (std::size_t i = 0; i < HANDLER_COUNT; ++i) {
+    struct sigaction sa{};
+    sa.sa_handler = HANDLERS[i].fn;
+    sa.sa_flags = static_cast<int>(HANDLERS[i].flags);
+    sigemptyset(&sa.sa_mask);
+    sigaction(HANDLERS[i].sig, &sa, &g_previous[i]);
+  }
+
+  if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &g_saved_termios) == 0) {
+    g_raw_termios = raw_from(g_saved_termios);
+    g_restore_termios = 1;
+    // Started in the background, this stops the process (SIGTTOU) until it
+    // is brought to the foreground; the terminal is not touched meanwhile.
+    while (tcsetattr(tty_fd_, TCSADRAIN, &g_raw_termios) != 0 && errno == EINTR) {
+    }
+    raw_ = true;
+  }
+  if (output_tty_) write_out("\x1b[?25l");
+}
+
+void TerminalSession::hand_back() {
+  if (output_tty_ && in_foreground()) {
+    const int i = g_hand_back_active;
+    write_out(std::string_view(g_hand_back[i], static_cast<std::size_t>(g_hand_back_len[i])));
+  }
+  if (raw_) {
+    // In the background the shell has the terminal and has set it up itself.
+    if (in_foreground()) {
+      while (tcsetattr(tty_fd_, TCSADRAIN, &g_saved_termios) != 0 && errno == EINTR) {
+      }
+    }
+    raw_ = false;
+    g_restore_termios = 0;
+  }
+  if (saved_in_flags_ >= 0 && fcntl(STDIN_FILENO, F_GETFL) != saved_in_flags_)
+    fcntl(STDIN_FILENO, F_SETFL, saved_in_flags_);
+  if (saved_out_flags_ >= 0 && fcntl(STDOUT_FILENO, F_GETFL) != saved_out_flags_)
+    fcntl(STDOUT_FILENO, F_SETFL, saved_out_flags_);
+}
+
+int TerminalSession::signal_fd() const { return g_pipe[0]; }
+
+TerminalSession::Signals TerminalSession::take_signals() {
+  char buf[64];
+  while (read(g_pipe[0], buf, sizeof buf) > 0) {
+  }
+  Signals s;
+  s.terminate = g_terminate;
+  if (g_winch) {
+    g_winch = 0;
+    s.resize = true;
+  }
+  if (g_tstp) {
+    g_tstp = 0;
+    s.stop = true;
+  }
+  if (g_cont) {
+    g_cont = 0;
+    s.resume = true;
+  }
+  return s;
+}
+
+int TerminalSession::termination_signal() const { return g_terminate; }
+
+void TerminalSession::suspend() {
+  hand_back();
+  struct sigaction dfl{}, ours{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+  retake();
+}
+
+bool TerminalSession::retake() {
+  if (tty_fd_ < 0 || !in_foreground()) return false;
+  if (!raw_) {
+    // The user may have changed the settings while the program was stopped:
+    // those are the ones to hand back.
+    if (tcgetattr(tty_fd_, &g_saved_termios) != 0) return false;
+    g_raw_termios = raw_from(g_saved_termios);
+  }
+  g_restore_termios = 1;
+  while (tcsetattr(tty_fd_, TCSADRAIN, &g_raw_termios) != 0 && errno == EINTR) {
+  }
+  raw_ = true;
+  if (output_tty_) write_out("\x1b[?25l");
+  return true;
+}
+
+bool TerminalSession::in_foreground() const {
+  return tty_fd_ >= 0 && tcgetpgrp(tty_fd_) == getpgrp();
+}
+
+TerminalSize TerminalSession::size() const {
+  struct winsize ws{};
+  const int fd = output_tty_ ? STDOUT_FILENO : tty_fd_;
+  if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    return TerminalSize{ws.ws_row, ws.ws_col};
+  return TerminalSize{};
+}
+
+void TerminalSession::write_out(std::string_view bytes) const {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // Someone else set the descriptor non-blocking: wait until it drains.
+        struct pollfd p{STDOUT_FILENO, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return;  // the display is gone (hang-up): nothing more to show
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void TerminalSession::set_hand_back(std::string_view bytes) { store_hand_back(bytes); }
+
+}  // namespace guess
