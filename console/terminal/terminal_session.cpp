@@ -271,12 +271,9 @@ int TerminalSession::termination_signal() const { return g_terminate; }
 
 void TerminalSession::suspend() {
   hand_back();
-  struct sigaction dfl{}, ours{};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, &ours);
-  raise(SIGTSTP);  // stops here until SIGCONT
-  sigaction(SIGTSTP, &ours, nullptr);
+  // SIGSTOP rather than SIGTSTP: it stops even a process group without a
+  // job-control shell above it, where a SIGTSTP would be discarded.
+  raise(SIGSTOP);  // returns once continued
   retake();
 }
 

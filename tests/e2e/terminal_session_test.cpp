@@ -1,0 +1,230 @@
+// The programs on a real terminal: what they show, and that the terminal is
+// handed back as it was at every kind of end.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "e2e/tmux_harness.h"
+
+namespace guess::e2e {
+namespace {
+
+const std::string BIN = GUESS_BIN_DIR;
+const std::string GUESS_A = BIN + "/guess_a";
+const std::string GUESS_B = BIN + "/guess_b";
+
+const char* const FINNISH_TITLE = "Numeron arvaus peli v1,0";
+const char* const FINNISH_RULES[] = {
+    "- Peli arpoo luvun yhdestä sataan (1-100).",
+    "- Kun peli pyytää syöttämään luvun voit yrittää arvata",
+    "  tietokoneen arpomaa lukua.",
+    "- Annettuasi luvun paina ENTERIÄ ja tietokone kertoo",
+    "  onko antamasi luku suurempi vai pienempi kuin arvottu luku.",
+    "- Kun sitten onnistut arvaamaan oikean luvun näyttää tietokone",
+    "  monellako arvauksella tärppäsi.",
+    "- Pääset listoille jos saat paremman tuloksen kuin edellinen tulos oli.",
+    "* Huom! Listat nollautuvat kun sammutat pelin",
+};
+const char* const FINNISH_GUESS_PROMPT = "Syötä jokin luku (1-100):";
+
+RunOptions with_drive(RunOptions o = {}) {
+  o.env.emplace_back("GUESS_DRIVE_A", GUESS_DRIVE_A_DIR);
+  return o;
+}
+
+void expect_green_row(const Screen& s, int r) {
+  const ScreenRow& row = s.row(r);
+  for (std::size_t c = 0; c < row.cells.size(); ++c) {
+    if (row.cells[c].glyph == " ") continue;
+    EXPECT_TRUE(has_pc_foreground(row.cells[c], 2)) << "row " << r << " col " << c + 1 << " fg " << row.cells[c].fg;
+  }
+}
+
+TEST(TerminalE2E, IntroShowsTitleAndRulesInGreen) {
+  for (const char* colorterm : {"", "truecolor"}) {
+    SCOPED_TRACE(std::string("COLORTERM=") + colorterm);
+    RunOptions o = with_drive();
+    if (*colorterm) o.env.emplace_back("COLORTERM", colorterm);
+    TmuxRun run(GUESS_A, o);
+    ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE)) << run.capture().dump();
+    const Screen s = run.wait_until_still();
+    EXPECT_EQ(s.row(1).text, FINNISH_TITLE) << s.dump();
+    expect_green_row(s, 1);
+    for (int i = 0; i < 9; ++i) {
+      EXPECT_EQ(s.row(4 + i).text, FINNISH_RULES[i]) << s.dump();
+      expect_green_row(s, 4 + i);
+    }
+    // Waiting in a line: the cursor shows there.
+    EXPECT_TRUE(run.cursor().visible);
+  }
+}
+
+TEST(TerminalE2E, NormalEndHandsTheTerminalBack) {
+  TmuxRun run(GUESS_A, with_drive());
+  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  run.wait_until_still();
+  EXPECT_NE(run.stty_now(), run.stty_before()) << "raw mode while the program runs";
+  run.type("1");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text(FINNISH_GUESS_PROMPT)) << run.capture().dump();
+  run.type("666");
+  run.press("Enter");
+  const auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << run.capture().dump();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+  const Screen s = run.capture();
+  EXPECT_EQ(s.row(1).text, std::string(FINNISH_GUESS_PROMPT) + " 666") << s.dump();
+  const TmuxRun::Cursor c = run.cursor();
+  EXPECT_TRUE(c.visible);
+  EXPECT_EQ(c.row, 2) << "the shell continues on the row below the last output";
+  EXPECT_EQ(c.col, 1);
+}
+
+TEST(TerminalE2E, SignalsFromOutsideHandTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
+    SCOPED_TRACE("signal " + std::to_string(sig));
+    TmuxRun run(GUESS_B);
+    ASSERT_TRUE(run.wait_for_text("1.")) << run.capture().dump();
+    run.type("3");
+    run.press("Enter");
+    ASSERT_TRUE(run.wait_for_text("Tack")) << run.capture().dump();
+    run.wait_until_still();
+    ASSERT_FALSE(run.cursor().visible) << "waiting for a key hides the cursor";
+    ASSERT_NE(run.stty_now(), run.stty_before());
+    run.signal_program(sig);
+    const auto status = run.wait_for_exit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 128 + sig) << "ended by the signal itself";
+    EXPECT_EQ(run.stty_after(), run.stty_before());
+    EXPECT_TRUE(run.cursor().visible);
+    EXPECT_TRUE(run.wait_for_text("Tack")) << "the last screen stays";
+  }
+}
+
+TEST(TerminalE2E, KeysThatWouldSignalArriveAsKeys) {
+  TmuxRun run(GUESS_A, with_drive());
+  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  run.wait_until_still();
+  run.press("C-z");
+  run.press("C-\\");
+  run.wait_until_still();
+  std::ifstream stat("/proc/" + std::to_string(run.program_pid()) + "/stat");
+  std::string pid, comm, state;
+  stat >> pid >> comm >> state;
+  EXPECT_NE(state, "T") << "Ctrl+Z must not stop the program";
+  EXPECT_FALSE(run.wait_for_exit(300ms).has_value()) << "Ctrl+\\ must not end it";
+
+  // Ctrl+C in line input is the break key: "*Break*" behind the typed text.
+  run.press("C-u");
+  run.type("12");
+  run.press("C-c");
+  ASSERT_TRUE(run.wait_for_text("Hit any key to return to system")) << run.capture().dump();
+  EXPECT_TRUE(run.wait_for_text("*Break*"));
+  std::this_thread::sleep_for(700ms);  // past the pause that drops typed-ahead keys
+  run.type("x");
+  const auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << run.capture().dump();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+}
+
+TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
+  TmuxRun run(GUESS_B);
+  ASSERT_TRUE(run.wait_for_text("1."));
+  struct Phase {
+    const char* what;
+    const char* keys;
+    const char* shown;
+  };
+  for (const Phase& p : {Phase{"line input at the menu", "", "1."}, Phase{"key wait on the farewell screen", "3\r", "Tack"}}) {
+    SCOPED_TRACE(p.what);
+    if (*p.keys) {
+      run.type(std::string(p.keys).substr(0, 1));
+      run.press("Enter");
+    }
+    ASSERT_TRUE(run.wait_for_text(p.shown));
+    run.wait_until_still();
+    const long before = run.cpu_ticks();
+    ASSERT_GE(before, 0) << "no /proc";
+    std::this_thread::sleep_for(1s);
+    const long after = run.cpu_ticks();
+    EXPECT_LE(after - before, 1) << "clock ticks of processor time over a second of waiting";
+  }
+}
+
+TEST(TerminalE2E, SmallWindowShowsANoticeAndTheGameComesBack) {
+  TmuxRun run(GUESS_A, with_drive());
+  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  run.wait_until_still();
+  run.resize(70, 20);
+  ASSERT_TRUE(run.wait_for_text("Please make the window at least 80 x 24 (now 70 x 20).")) << run.capture().dump();
+  run.type("1");  // the game goes on underneath
+  run.press("Enter");
+  std::this_thread::sleep_for(300ms);
+  run.resize(80, 25);
+  ASSERT_TRUE(run.wait_for_text(FINNISH_GUESS_PROMPT)) << run.capture().dump();
+  const Screen s = run.wait_until_still();
+  EXPECT_EQ(s.row(1).text, FINNISH_GUESS_PROMPT) << s.dump();
+  for (const ScreenRow& r : s.rows) EXPECT_EQ(r.text.find("Please make"), std::string::npos) << s.dump();
+}
+
+TEST(TerminalE2E, StopFromOutsideHandsBackAndContinueRetakes) {
+  TmuxRun run(GUESS_A, with_drive());
+  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  run.wait_until_still();
+  const std::string before = run.stty_before();
+  run.signal_program(SIGTSTP);
+  std::string now;
+  for (int i = 0; i < 50 && (now = run.stty_now()) != before; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(now, before) << "a stopped program leaves the terminal as it found it";
+  EXPECT_TRUE(run.cursor().visible);
+  run.signal_program(SIGCONT);
+  for (int i = 0; i < 50 && (now = run.stty_now()) == before; ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_NE(now, before) << "raw mode again after continuing";
+  run.type("1");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text(FINNISH_GUESS_PROMPT)) << run.capture().dump();
+  run.type("666");
+  run.press("Enter");
+  ASSERT_EQ(run.wait_for_exit().value_or(-1), 0);
+  EXPECT_EQ(run.stty_after(), before);
+}
+
+TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
+  const std::string keys = std::string(testing::TempDir()) + "/guess_keys.txt";
+  std::ofstream(keys) << "1\n666\n";
+  RunOptions o = with_drive();
+  o.stdin_file = keys;
+  TmuxRun run(GUESS_A, o);
+  ASSERT_EQ(run.wait_for_exit().value_or(-1), 0) << run.capture().dump();
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+  EXPECT_TRUE(run.wait_for_text(std::string(FINNISH_GUESS_PROMPT) + " 666")) << run.capture().dump();
+}
+
+TEST(TerminalE2E, WholeGameThroughPipesWritesThePlainLastScreen) {
+  const std::string out = std::string(testing::TempDir()) + "/guess_out.txt";
+  int status = -1;
+  run_command("printf '2\\n\\n3\\n\\n' | " + GUESS_B + " > " + shell_quote(out), &status);
+  EXPECT_EQ(status, 0);
+  std::ifstream f(out);
+  std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no terminal control in a file";
+  EXPECT_NE(text.find("Tack:"), std::string::npos) << text;
+  EXPECT_NE(text.find("Alternativ är :"), std::string::npos) << text;
+  EXPECT_EQ(text.find(" \n"), std::string::npos) << "blanks at row ends dropped";
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_FALSE(text.ends_with("\n\n")) << "no empty rows at the end";
+
+  // An input that ends ends the program as the regular end does.
+  const std::string intro = run_command("printf '' | " + GUESS_A + " 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(intro.substr(0, intro.find('\n')), FINNISH_TITLE);
+}
+
+}  // namespace
+}  // namespace guess::e2e
