@@ -34,6 +34,9 @@ struct PlayTexts {
   std::string farewell_line;  // row 1 with the name "Pelaaja"
   std::string farewell_row4;
   int name_col, name_length;
+  std::string first_rule, last_rule;
+  int last_credit_row;
+  std::string last_credit;
 };
 
 const PlayTexts editions[] = {
@@ -41,16 +44,22 @@ const PlayTexts editions[] = {
      "Luku on suurempi kuin", true, false, "Arvasit luvun oikein", ". yrityksellä", "Nimesi?:",
      "Mitä haluat tehdä :", "Tämän pelikerran paras tulos:", ". arvauskerta", ". arvauskertaa",
      "Pelaaja, kannattaa lukea allaoleva teksti moneen kertaan :",
-     "Kannattaa kokeilla muitakin Veimo Hyrynän tekemiä pelejä.", 29, 13},
+     "Kannattaa kokeilla muitakin Veimo Hyrynän tekemiä pelejä.", 29, 13,
+     "- Peli arpoo luvun yhdestä sataan (1-100).", "* Huom! Listat nollautuvat kun sammutat pelin", 20,
+     "                               Beta testaaja"},
     {"guess_b", 18, "Nummer gissnings spel v1,0", "Ge ett tal (1-100):", "Talet är mindre än", "Talet är större än",
      true, false, "Du gissade rätt med", ". försök.", "Ditt namn?:", "Vad vill du göra :",
      "Den här spelgångens bästa resultat:", ". försök", ". försök",
      "Pelaaja, borde läsa nedanstående text flera gånger :",
-     "Det lönar sig också att prova andra av Veimo Hyrynä gjorda spel.", 40, 12},
+     "Det lönar sig också att prova andra av Veimo Hyrynä gjorda spel.", 40, 12,
+     "- Spelet lottar ett nummer från ett till hundra (1-100).", "* OBS! Listan nollas då du stänger spelet", 16,
+     "                              Beta-testare"},
     {"guess_c", 12, "Adivinar el numero del juego v1,0", "Da un numero (1-100):", "Numero es chiquito",
      "Numero es grande", false, true, "verda dero numero!!! (", ". por)", "Como te llama?:", "Que quieres hacer :",
      "Mejor resultado:", ". por", ". por", "Pelaaja lee oluchas veces:",
-     "Tiene que probar algunos juegos de  Veimo Hyrynä", 37, 12},
+     "Tiene que probar algunos juegos de  Veimo Hyrynä", 37, 12,
+     "- El juego rifa el numero uno hasta el cien (1-100).", "  tiene que adiuinor.", 13,
+     "    Ulvred Grimlaven........Yo Tradusi en sueco"},
 };
 
 void PrintTo(const PlayTexts& t, std::ostream* os) { *os << t.program; }
@@ -107,6 +116,9 @@ TEST_P(PlayThrough, FromFirstScreenToTheEnd) {
       run, [&](const Screen& s) { return s.row(t.prompt_row).text == "-"; }, "the menu prompt");
   EXPECT_EQ(screen.row(1).text, t.title);
   EXPECT_EQ(screen.row(2).text, "");
+  EXPECT_EQ(screen.row(4).text, t.first_rule);
+  EXPECT_EQ(screen.row(t.prompt_row - 6).text, t.last_rule);
+  EXPECT_EQ(screen.row(t.prompt_row - 5).text, "");
   EXPECT_EQ(screen.row(t.prompt_row - 4).text, t.menu_heading);
   expect_colour(screen.row(1), 1, glyphs(t.title), 2, false);
 
@@ -180,6 +192,7 @@ TEST_P(PlayThrough, FromFirstScreenToTheEnd) {
   run.press("Enter");
   screen = wait_for_screen(run, [&](const Screen& s) { return s.row(1).text == t.farewell_line; }, "the farewell");
   screen = wait_for_screen(run, [&](const Screen& s) { return s.row(4).text == t.farewell_row4; }, "the blinking name");
+  EXPECT_EQ(screen.row(t.last_credit_row).text, t.last_credit);
   const ScreenRow& row4 = screen.row(4);
   expect_colour(row4, t.name_col, t.name_col + t.name_length - 1, 4, true);
   expect_colour(row4, 1, t.name_col - 1, 2, false);
@@ -207,6 +220,30 @@ TEST_P(PlayThrough, FromFirstScreenToTheEnd) {
     // guess_c: the screen is cleared after the key.
     for (int r = 1; r <= 20; ++r) EXPECT_EQ(screen.row(r).text, "") << "row " << r << "\n" << screen.dump();
   }
+}
+
+TEST_P(PlayThrough, QuitGuessEndsAtOnceWithTheGuessLeftOnTheScreen) {
+  const PlayTexts& t = GetParam();
+  TmuxRun run(program_path(t.program));
+  const std::string before = run.stty_before();
+  wait_for_screen(run, [&](const Screen& s) { return s.row(t.prompt_row).text == "-"; }, "the menu prompt");
+  run.type("1");
+  run.press("Enter");
+  wait_for_screen(run, [&](const Screen& s) { return s.row(1).text == t.guess_prompt; }, "the guess prompt");
+  run.type("666");
+  run.press("Enter");
+  const auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << run.capture().dump();
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(run.stty_after(), before);
+  const Screen screen = run.capture();
+  EXPECT_EQ(screen.row(1).text, t.guess_prompt + " 666");
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(screen.row(r).text, "") << "row " << r;
+  // The shell goes on at the start of the next row.
+  const TmuxRun::Cursor cursor = run.cursor();
+  EXPECT_EQ(cursor.row, 2);
+  EXPECT_EQ(cursor.col, 1);
+  EXPECT_TRUE(cursor.visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, PlayThrough, ::testing::ValuesIn(editions),
