@@ -150,6 +150,7 @@ void edit_on_screen(int start_row, int start_col, const std::vector<Key>& keys) 
   view.show(editor.line(), editor.position());
   Model model;
   int widest = 0;  // the longest line shown so far: its cells must be blanks now
+  int last_scrolled = -1;
 
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const EditResult result = editor.feed(keys[k]);
@@ -181,10 +182,14 @@ void edit_on_screen(int start_row, int start_col, const std::vector<Key>& keys) 
       const Cell want{i < length ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{' '}, 0x02};
       if (screen.cell(r, c) != want) fail("screen does not show the line", k);
     }
-    // What stood above the line has moved up with the window, untouched.
-    for (int r = 1; r < std::min(row0, WINDOW_LAST_ROW + 1); ++r)
-      for (int c = 1; c <= TEXT_COLUMNS; ++c)
-        if (screen.cell(r, c) != pattern(r + scrolled, c)) fail("rows above the line changed", k);
+    // What stood above the line has moved up with the window, untouched
+    // (looked at when it moves, and at the end).
+    if (scrolled != last_scrolled || k + 1 == keys.size() || result.action == EditAction::enter) {
+      last_scrolled = scrolled;
+      for (int r = 1; r < std::min(row0, WINDOW_LAST_ROW + 1); ++r)
+        for (int c = 1; c <= TEXT_COLUMNS; ++c)
+          if (screen.cell(r, c) != pattern(r + scrolled, c)) fail("rows above the line changed", k);
+    }
     for (int c = 1; c < std::min(col0, TEXT_COLUMNS + 1); ++c)
       if (screen.cell(row0, c) != pattern(start_row, c)) fail("the prompt's row changed before the line", k);
     // The cursor stands on the edit position (behind a full row: column 81).

@@ -35,15 +35,16 @@ namespace {
   std::abort();
 }
 
-fs::path drive_folder() {
-  static const fs::path folder = [] {
+// One folder per process, removed at exit (kept alive until then on purpose).
+const fs::path& drive_folder() {
+  static const fs::path* folder = [] {
     const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path p = base / ("logo_fuzz_" + std::to_string(::getpid()));
-    fs::create_directories(p);
+    auto* p = new fs::path(base / ("logo_fuzz_" + std::to_string(::getpid())));
+    fs::create_directories(*p);
     std::atexit([] { std::error_code ec; fs::remove_all(drive_folder(), ec); });
     return p;
   }();
-  return folder;
+  return *folder;
 }
 
 struct Expected {
@@ -139,7 +140,7 @@ bool shows_report(const Console& con, std::string_view message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 200000) return 0;
-  const fs::path folder = drive_folder();
+  const fs::path& folder = drive_folder();
   const fs::path file = folder / "LOGO.BMP";
   const std::vector<std::uint8_t> bytes(data, data + size);
   // An empty input stands for both a missing file and an empty one.
