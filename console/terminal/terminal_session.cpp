@@ -136,7 +136,7 @@ void store_hand_back(std::string_view prefix) {
   std::size_t n = 0;
   auto put = [&](std::string_view s) {
     const std::size_t k = std::min(s.size(), HAND_BACK_MAX - n);
-    std::memcpy(g_hand_back[next] + n, s.data(), k);
+    if (k > 0) std::memcpy(g_hand_back[next] + n, s.data(), k);
     n += k;
   };
   put(prefix);
