@@ -194,6 +194,35 @@ TEST(TerminalE2E, StopFromOutsideHandsBackAndContinueRetakes) {
   EXPECT_EQ(run.stty_after(), before);
 }
 
+TEST(TerminalE2E, LogoIsPacedOnTheAlternateScreenAndTheEndLeavesAClearedScreen) {
+  TmuxRun run(GUESS_A, with_drive());
+  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  run.wait_until_still();
+  run.type("3");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  run.wait_until_still();
+  run.type("k");
+  const auto start = std::chrono::steady_clock::now();
+  bool seen_alternate = false;
+  std::optional<int> status;
+  while (!(status = run.wait_for_exit(50ms)) && std::chrono::steady_clock::now() - start < 20s)
+    seen_alternate = seen_alternate || run.alternate_screen();
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(status.has_value()) << run.capture().dump();
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(seen_alternate) << "the picture is drawn on the alternate screen";
+  EXPECT_GE(took, 2500ms) << "palette and picture are paced to be seen (about three seconds)";
+  EXPECT_FALSE(run.alternate_screen());
+  const Screen s = run.capture();
+  for (const ScreenRow& r : s.rows) EXPECT_EQ(r.text, "") << s.dump();
+  const TmuxRun::Cursor c = run.cursor();
+  EXPECT_EQ(c.row, 1);
+  EXPECT_EQ(c.col, 1);
+  EXPECT_TRUE(c.visible);
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+}
+
 TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
   const std::string keys = std::string(testing::TempDir()) + "/guess_keys.txt";
   std::ofstream(keys) << "1\n666\n";
