@@ -22,7 +22,17 @@ std::string graphics_queries();
 // Appends the bytes that draw the screen into the 80 x 25 cell area at the top
 // left of the alternate screen. `previous` is what the last call drew (null
 // for a full draw), so encoders may send only what changed.
+//
+// Half blocks: each character cell shows 4 x 8 pixels, the upper 4 x 4 as the
+// foreground of an upper-half block and the lower 4 x 4 as its background,
+// each the average colour of its 16 pixels. Text drawn in the graphics mode
+// shows as real characters in the text colour. Kitty and sixel send the
+// pixels themselves, text included.
 void encode_graphics(const GraphicsScreen& screen, const GraphicsScreen* previous, GraphicsProtocol protocol,
                      ColorDepth depth, std::string& out);
+
+// Whether this build can send sixel graphics; without it the sixel choice is
+// drawn with half blocks.
+bool sixel_available();
 
 }  // namespace guess
