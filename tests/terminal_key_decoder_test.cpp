@@ -261,5 +261,52 @@ TEST(KeyDecoder, RandomBytesNeverGiveMoreEventsThanBytes) {
   }
 }
 
+// Without pauses between them, the reads a terminal's bytes come in must not
+// change the keys: whole, byte by byte and in random pieces give the same.
+TEST(KeyDecoder, KeysDoNotDependOnWhereReadsEnd) {
+  std::mt19937 rng(1223);
+  const std::string alphabet = "\x1b\x1b[[O;;:0123456789~ABCDPR?_]\\ \x07\xc3\xa4\xe2\xff\r" "aq";
+  auto decode = [](const std::string& bytes, const std::vector<std::size_t>& cuts) {
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    std::size_t pos = 0;
+    for (std::size_t cut : cuts) {
+      d.feed(std::string_view(bytes).substr(pos, cut - pos), 0, out);
+      pos = cut;
+    }
+    d.feed(std::string_view(bytes).substr(pos), 0, out);
+    d.flush(out);
+    return describe(out);
+  };
+  const std::string sequence_bytes = "0123456789;: !$";
+  for (int run = 0; run < 2000; ++run) {
+    std::string bytes;
+    const std::size_t n = rng() % 40 + 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned pick = rng() % 16;
+      if (pick == 0) {
+        // a run around the length limit of a kept sequence
+        bytes += "\x1b[";
+        const std::size_t len = KeyDecoder::MAX_SEQUENCE - 8 + rng() % 16;
+        for (std::size_t k = 0; k < len; ++k) bytes += sequence_bytes[rng() % sequence_bytes.size()];
+      } else if (pick == 1 && run % 50 == 0) {
+        // a string reply around its length limit
+        bytes += "\x1b]";
+        bytes += std::string(KeyDecoder::MAX_STRING - 8 + rng() % 16, 'x');
+      } else {
+        bytes += alphabet[rng() % alphabet.size()];
+      }
+    }
+    const std::string whole = decode(bytes, {});
+    std::vector<std::size_t> every, some;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+      every.push_back(i);
+      if (rng() % 7 == 0) some.push_back(i);
+    }
+    EXPECT_EQ(decode(bytes, every), whole) << printable(bytes);
+    EXPECT_EQ(decode(bytes, some), whole) << printable(bytes);
+  }
+}
+
 }  // namespace
 }  // namespace guess

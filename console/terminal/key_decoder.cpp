@@ -226,7 +226,16 @@ void KeyDecoder::decode(std::vector<KeyEvent>& out, bool final) {
 std::size_t KeyDecoder::skip(std::string_view in, bool final) {
   std::size_t i = 0;
   if (skip_ == Skip::sequence) {
-    while (i < in.size() && (is_parameter(in[i]) || is_intermediate(in[i]))) ++i;
+    // The same grammar as a sequence that is kept: parameters, then
+    // intermediates, then the final byte; anything else breaks it off and is
+    // decoded on its own.
+    for (; i < in.size(); ++i) {
+      if (is_intermediate(in[i])) {
+        skip_intermediates_ = true;
+      } else if (!is_parameter(in[i]) || skip_intermediates_) {
+        break;
+      }
+    }
     if (i < in.size()) {
       if (is_final(in[i])) ++i;
       skip_ = Skip::none;
@@ -324,11 +333,14 @@ std::size_t KeyDecoder::decode_csi(std::string_view in, std::vector<KeyEvent>& o
   if (i == in.size()) {
     if (i >= MAX_SEQUENCE) {
       skip_ = Skip::sequence;
+      skip_intermediates_ = params_end < i;
       return i;
     }
     return final ? i : 0;
   }
   if (!is_final(in[i])) return i;  // broken off: dropped, the byte decoded on its own
+  // Too long to have been kept had it come in pieces: dropped the same way.
+  if (i >= MAX_SEQUENCE) return i + 1;
   classify_csi(in.substr(0, i + 1), in.substr(2, params_end - 2), in.substr(params_end, i - params_end), in[i], out);
   return i + 1;
 }
@@ -336,13 +348,13 @@ std::size_t KeyDecoder::decode_csi(std::string_view in, std::vector<KeyEvent>& o
 std::size_t KeyDecoder::decode_string(std::string_view in, std::vector<KeyEvent>& out, bool final) {
   for (std::size_t i = 2; i < in.size(); ++i) {
     if (in[i] == BEL) {
-      push_reply(out, in.substr(0, i + 1));
+      if (i < MAX_STRING) push_reply(out, in.substr(0, i + 1));
       return i + 1;
     }
     if (in[i] == ESC) {
       if (i + 1 == in.size()) break;
       if (in[i + 1] == '\\') {
-        push_reply(out, in.substr(0, i + 2));
+        if (i < MAX_STRING) push_reply(out, in.substr(0, i + 2));
         return i + 2;
       }
       return i;  // cut short by another sequence: dropped

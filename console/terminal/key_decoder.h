@@ -61,6 +61,7 @@ class KeyDecoder {
   std::string pending_;
   std::uint64_t pending_since_ = 0;
   Skip skip_ = Skip::none;
+  bool skip_intermediates_ = false;  // the skipped sequence is past its parameters
 };
 
 }  // namespace guess
