@@ -223,6 +223,36 @@ TEST(TerminalE2E, LogoIsPacedOnTheAlternateScreenAndTheEndLeavesAClearedScreen) 
   EXPECT_EQ(run.stty_after(), run.stty_before());
 }
 
+TEST(TerminalE2E, FatalErrorEndHandsBackBelowTheReport) {
+  RunOptions o;
+  o.env.emplace_back("GUESS_DRIVE_A", "/nonexistent/guess-drive");
+  TmuxRun run(GUESS_A, o);
+  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  run.wait_until_still();
+  run.type("3");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  run.wait_until_still();
+  run.type("k");
+  ASSERT_TRUE(run.wait_for_text("Hit any key to return to system")) << run.capture().dump();
+  EXPECT_TRUE(run.wait_for_text("Disk not ready in module GUESS_A  at address ")) << run.capture().dump();
+  std::this_thread::sleep_for(700ms);
+  run.type("x");
+  const auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value()) << run.capture().dump();
+  EXPECT_EQ(*status, 1) << "a failure is no success for the shell";
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+  const Screen s = run.capture();
+  int hit_row = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (s.row(r).text.starts_with("Hit any key to return to system")) hit_row = r;  // written over the old row
+  ASSERT_GT(hit_row, 0) << s.dump();
+  const TmuxRun::Cursor c = run.cursor();
+  EXPECT_TRUE(c.visible);
+  EXPECT_EQ(c.row, std::min(hit_row + 1, 24));
+  EXPECT_EQ(c.col, 1);
+}
+
 TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
   const std::string keys = std::string(testing::TempDir()) + "/guess_keys.txt";
   std::ofstream(keys) << "1\n666\n";
