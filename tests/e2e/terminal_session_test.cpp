@@ -253,6 +253,46 @@ TEST(TerminalE2E, FatalErrorEndHandsBackBelowTheReport) {
   EXPECT_EQ(c.col, 1);
 }
 
+// From an interactive shell: started in the background, the program stops
+// before it touches the terminal; brought to the foreground it runs, and the
+// shell gets its settings back at the end.
+TEST(TerminalE2E, StartedInTheBackgroundLeavesTheTerminalAlone) {
+  if (run_command("command -v bash").empty()) GTEST_SKIP() << "no bash";
+  TmuxRun run("/bin/bash", {{{"HOME", "/nonexistent"}, {"PS1", "> "}}});
+  const std::string d = run.dir();
+  auto read_file = [](const std::string& path) {
+    for (int i = 0; i < 100; ++i) {
+      std::ifstream f(path);
+      std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      if (!s.empty()) return s;
+      std::this_thread::sleep_for(50ms);
+    }
+    return std::string();
+  };
+  run.type("stty -g > " + d + "/bg_before; " + GUESS_B + " &");
+  run.press("Enter");
+  std::this_thread::sleep_for(800ms);
+  run.type("jobs -l > " + d + "/jobs; stty -g > " + d + "/bg_mid");
+  run.press("Enter");
+  const std::string before = read_file(d + "/bg_before");
+  ASSERT_FALSE(before.empty());
+  EXPECT_NE(read_file(d + "/jobs").find("Stopped"), std::string::npos) << read_file(d + "/jobs");
+  EXPECT_EQ(read_file(d + "/bg_mid"), before) << "the terminal is not changed from the background";
+
+  run.type("fg");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("1.")) << run.capture().dump();
+  run.type("3");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Tack")) << run.capture().dump();
+  run.wait_until_still();
+  run.type("k");
+  std::this_thread::sleep_for(300ms);
+  run.type("stty -g > " + d + "/bg_after");
+  run.press("Enter");
+  EXPECT_EQ(read_file(d + "/bg_after"), before);
+}
+
 TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
   const std::string keys = std::string(testing::TempDir()) + "/guess_keys.txt";
   std::ofstream(keys) << "1\n666\n";
