@@ -137,6 +137,45 @@ Cell pattern(int row, int col) {
   return Cell{static_cast<std::uint8_t>('A' + (row * 7 + col) % 26), static_cast<std::uint8_t>(row % 16)};
 }
 
+// The screen after key k: the line where it stands, what was around it, the cursor.
+void check_view(const TextScreen& screen, const LineView& view, const std::string& line, int pos, int start_row,
+                int& widest, int& last_scrolled, bool last, std::size_t k) {
+  const int length = static_cast<int>(line.size());
+  const int row0 = view.start_row(), col0 = view.start_col();
+  const int scrolled = start_row - row0;
+  if (scrolled < 0 || (start_row > WINDOW_LAST_ROW && scrolled != 0)) fail("line start moved down", k);
+  // Every character of the line where the line stands, in the text colour;
+  // the cells of characters removed since are blanks.
+  widest = std::max(widest, length);
+  for (int i = 0; i < widest; ++i) {
+    const int linear = col0 - 1 + i;
+    const int r = row0 + linear / TEXT_COLUMNS, c = linear % TEXT_COLUMNS + 1;
+    if (r > TEXT_ROWS) break;  // a line begun on row 25 is cut off there
+    const Cell want{i < length ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{' '}, 0x02};
+    if (screen.cell(r, c) != want) fail("screen does not show the line", k);
+  }
+  // What stood above the line has moved up with the window, untouched
+  // (looked at when it moves, and at the end).
+  if (scrolled != last_scrolled || last) {
+    last_scrolled = scrolled;
+    for (int r = 1; r < std::min(row0, WINDOW_LAST_ROW + 1); ++r)
+      for (int c = 1; c <= TEXT_COLUMNS; ++c)
+        if (screen.cell(r, c) != pattern(r + scrolled, c)) fail("rows above the line changed", k);
+  }
+  for (int c = 1; c < std::min(col0, TEXT_COLUMNS + 1); ++c)
+    if (screen.cell(row0, c) != pattern(start_row, c)) fail("the prompt's row changed before the line", k);
+  // The cursor stands on the edit position (behind a full row: column 81).
+  const ConsoleState& st = screen.state();
+  if (st.cursor_row < 1 || st.cursor_row > TEXT_ROWS || st.cursor_col < 1 || st.cursor_col > 81)
+    fail("cursor off the screen", k);
+  const int linear = col0 - 1 + pos;
+  const int r = row0 + linear / TEXT_COLUMNS, c = linear % TEXT_COLUMNS + 1;
+  const bool behind_full_row = pos == length && linear > 0 && linear % TEXT_COLUMNS == 0 &&
+                               st.cursor_row == r - 1 && st.cursor_col == 81;
+  if (r <= TEXT_ROWS && !(st.cursor_row == r && st.cursor_col == c) && !behind_full_row)
+    fail("cursor not at the edit position", k);
+}
+
 void edit_on_screen(int start_row, int start_col, const std::vector<Key>& keys) {
   TextScreen screen;
   for (int r = 1; r <= TEXT_ROWS; ++r)
@@ -169,39 +208,8 @@ void edit_on_screen(int start_row, int start_col, const std::vector<Key>& keys) 
     if (result.action == EditAction::break_key) return;
 
     view.show(line, pos);
-    const int row0 = view.start_row(), col0 = view.start_col();
-    const int scrolled = start_row - row0;
-    if (scrolled < 0 || (start_row > WINDOW_LAST_ROW && scrolled != 0)) fail("line start moved down", k);
-    // Every character of the line where the line stands, in the text colour;
-    // the cells of characters removed since are blanks.
-    widest = std::max(widest, length);
-    for (int i = 0; i < widest; ++i) {
-      const int linear = col0 - 1 + i;
-      const int r = row0 + linear / TEXT_COLUMNS, c = linear % TEXT_COLUMNS + 1;
-      if (r > TEXT_ROWS) break;  // a line begun on row 25 is cut off there
-      const Cell want{i < length ? static_cast<std::uint8_t>(line[i]) : std::uint8_t{' '}, 0x02};
-      if (screen.cell(r, c) != want) fail("screen does not show the line", k);
-    }
-    // What stood above the line has moved up with the window, untouched
-    // (looked at when it moves, and at the end).
-    if (scrolled != last_scrolled || k + 1 == keys.size() || result.action == EditAction::enter) {
-      last_scrolled = scrolled;
-      for (int r = 1; r < std::min(row0, WINDOW_LAST_ROW + 1); ++r)
-        for (int c = 1; c <= TEXT_COLUMNS; ++c)
-          if (screen.cell(r, c) != pattern(r + scrolled, c)) fail("rows above the line changed", k);
-    }
-    for (int c = 1; c < std::min(col0, TEXT_COLUMNS + 1); ++c)
-      if (screen.cell(row0, c) != pattern(start_row, c)) fail("the prompt's row changed before the line", k);
-    // The cursor stands on the edit position (behind a full row: column 81).
-    const ConsoleState& st = screen.state();
-    if (st.cursor_row < 1 || st.cursor_row > TEXT_ROWS || st.cursor_col < 1 || st.cursor_col > 81)
-      fail("cursor off the screen", k);
-    const int linear = col0 - 1 + pos;
-    const int r = row0 + linear / TEXT_COLUMNS, c = linear % TEXT_COLUMNS + 1;
-    const bool behind_full_row = pos == length && linear > 0 && linear % TEXT_COLUMNS == 0 &&
-                                 st.cursor_row == r - 1 && st.cursor_col == 81;
-    if (r <= TEXT_ROWS && !(st.cursor_row == r && st.cursor_col == c) && !behind_full_row)
-      fail("cursor not at the edit position", k);
+    check_view(screen, view, line, pos, start_row, widest, last_scrolled,
+               k + 1 == keys.size() || result.action == EditAction::enter, k);
     if (result.action == EditAction::enter) return;
   }
 }
@@ -240,7 +248,8 @@ void input_on_console(int start_row, int start_col, const std::vector<Key>& keys
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2 || size > 4096) return 0;
+  // A full line and its editing take a few hundred keys; longer inputs only slow the search.
+  if (size < 2 || size > 1024) return 0;
   const int start_row = 1 + data[0] % TEXT_ROWS;
   const int start_col = 1 + data[1] % (TEXT_COLUMNS + 1);
   const std::vector<Key> keys = keys_of(data + 2, size - 2);
