@@ -371,6 +371,39 @@ TEST_F(LogoTest, WidthAbove65535IsReadByItsLow16Bits) {
   EXPECT_EQ(screen(5, 99), spec.pixel(1, 5));
 }
 
+// Headers pointing past the file or far beyond the screen: bounded work, zeros past the end.
+TEST_F(LogoTest, OffsetsAndSizesBeyondTheFile) {
+  struct Case {
+    const char* what;
+    std::uint16_t data_offset, width, height;
+    long video_bytes;
+  } cases[] = {
+      {"pixel data beyond the end", 30000, 4, 2, 8},
+      {"height far beyond the file", 1078, 4, 32767, 200 * 4},
+      {"both sizes at their largest", 1078, 32767, 32767, 64000},
+      {"width 65535 reads as -1", 1078, 65535, 2, 0},
+  };
+  for (const Case& c : cases) {
+    WatchingHost h;
+    Console console(h, "GUESS_A ");
+    TempDrive d;
+    ByteFiles f(console, d.path());
+    Bytes b = make_bmp(BmpSpec{});
+    put16(b, 10, c.data_offset);
+    put16(b, 18, c.width);
+    put16(b, 22, c.height);
+    d.write("LOGO.BMP", b);
+    show_logo(FINNISH_EDITION, console, f);
+    EXPECT_EQ(console.mode(), VideoMode::graphics) << c.what;
+    EXPECT_EQ(h.video_bytes, c.video_bytes) << c.what;
+    if (c.data_offset == 30000) {
+      EXPECT_TRUE(std::all_of(console.graphics().pixels().begin(), console.graphics().pixels().end(),
+                              [](std::uint8_t p) { return p == 0; }))
+          << c.what;
+    }
+  }
+}
+
 TEST_F(LogoTest, FailuresWhileDrawing) {
   Bytes zero_height = make_bmp(BmpSpec{});
   put16(zero_height, 22, 0);
