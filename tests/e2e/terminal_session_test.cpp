@@ -293,6 +293,34 @@ TEST(TerminalE2E, StartedInTheBackgroundLeavesTheTerminalAlone) {
   EXPECT_EQ(read_file(d + "/bg_after"), before);
 }
 
+TEST(TerminalE2E, SignalWhileTheLogoIsDrawnEndsAtOnceOnTheNormalScreen) {
+  TmuxRun run(GUESS_A, with_drive());
+  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  run.wait_until_still();
+  run.type("3");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  run.wait_until_still();
+  run.type("k");
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!run.alternate_screen() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(run.alternate_screen());
+  std::this_thread::sleep_for(300ms);  // within the paced palette load
+  const auto sent = std::chrono::steady_clock::now();
+  run.signal_program(SIGTERM);
+  const auto status = run.wait_for_exit();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, 1s) << "the pace notices the signal";
+  EXPECT_EQ(*status, 128 + SIGTERM);
+  EXPECT_FALSE(run.alternate_screen());
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+  EXPECT_TRUE(run.cursor().visible);
+  // A cleared screen from row 1, column 1 on, where the shell reports the signal.
+  const Screen s = run.capture();
+  EXPECT_TRUE(s.row(1).text.empty() || s.row(1).text == "Terminated") << s.dump();
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(s.row(r).text, "") << s.dump();
+}
+
 TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
   const std::string keys = std::string(testing::TempDir()) + "/guess_keys.txt";
   std::ofstream(keys) << "1\n666\n";
