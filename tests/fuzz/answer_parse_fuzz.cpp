@@ -61,7 +61,7 @@ bool same(const NumberAnswer& a, const NumberAnswer& b) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The expected answer for a plain decimal line: blanks, a sign, digits with at
-// most one point, an exponent of up to three digits, a "!" or "#" mark, blanks.
+// most one point, an exponent of up to three digits, a type mark, blanks.
 // Nothing for other lines, or where the value lies so close to the limits of
 // single precision that rounding decides (tested elsewhere).
 std::optional<NumberAnswer> model_decimal(std::string_view line) {
@@ -86,12 +86,24 @@ std::optional<NumberAnswer> model_decimal(std::string_view line) {
     if (n > 3) return std::nullopt;
     if (n == 0) exponent = "0";  // "E" without digits: exponent 0
   }
-  if (i < line.size() && (line[i] == '!' || line[i] == '#')) ++i;
+  char mark = 0;
+  if (i < line.size() && (line[i] == '!' || line[i] == '#' || line[i] == '%' || line[i] == '&')) mark = line[i++];
   while (i < line.size() && line[i] == ' ') ++i;
   if (i != line.size()) return std::nullopt;
-  if (digits == 0) return exponent.empty() ? std::optional<NumberAnswer>(0.0f) : std::nullopt;
+  if (digits == 0) return exponent.empty() && mark == 0 ? std::optional<NumberAnswer>(0.0f) : std::nullopt;
   normal += mantissa;
   if (!exponent.empty()) normal += "e" + exponent;
+  if (mark == '%' || mark == '&') {
+    // Whole and within a signed 16-bit (%) or 32-bit (&) integer, else
+    // "Type mismatch"; stated here for short plain numbers, which are exact.
+    if (!exponent.empty() || digits > 7) return std::nullopt;
+    const std::size_t point = mantissa.find('.');
+    const bool whole = point == std::string::npos || mantissa.find_first_not_of('0', point + 1) == std::string::npos;
+    const double v = std::strtod(normal.c_str(), nullptr);
+    const bool fits = mark == '%' ? v >= -32768 && v <= 32767 : v >= -2147483648.0 && v <= 2147483647.0;
+    if (!whole || !fits) return ParseFailure::type_mismatch;
+    return NumberAnswer(static_cast<float>(v));
+  }
   const double wide = std::fabs(std::strtod(normal.c_str(), nullptr));
   if (wide > 3.41e38) return ParseFailure::overflow;
   if (wide >= 3.40e38) return std::nullopt;
