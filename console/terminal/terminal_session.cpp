@@ -124,9 +124,15 @@ constexpr Handler HANDLERS[] = {
     {SIGABRT, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
     {SIGBUS, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
     {SIGFPE, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGILL, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGTRAP, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
+    {SIGSYS, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
 };
 constexpr std::size_t HANDLER_COUNT = sizeof HANDLERS / sizeof HANDLERS[0];
 struct sigaction g_previous[HANDLER_COUNT];
+// A reader that went away must not end the program before the terminal is
+// handed back: writes fail with EPIPE instead.
+struct sigaction g_previous_pipe;
 
 // A stack of its own for the crash path, so that a stack overflow can still restore.
 alignas(16) char g_alt_stack[64 * 1024];
@@ -168,6 +174,7 @@ TerminalSession::TerminalSession() {
 TerminalSession::~TerminalSession() {
   hand_back();
   for (std::size_t i = 0; i < HANDLER_COUNT; ++i) sigaction(HANDLERS[i].sig, &g_previous[i], nullptr);
+  sigaction(SIGPIPE, &g_previous_pipe, nullptr);
   g_session_alive = false;
   for (int& fd : g_pipe) {
     if (fd >= 0) close(fd);
@@ -211,6 +218,10 @@ void TerminalSession::take() {
     sigemptyset(&sa.sa_mask);
     sigaction(HANDLERS[i].sig, &sa, &g_previous[i]);
   }
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &g_previous_pipe);
 
   if (tty_fd_ >= 0 && tcgetattr(tty_fd_, &g_saved_termios) == 0) {
     g_raw_termios = raw_from(g_saved_termios);

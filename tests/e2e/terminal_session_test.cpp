@@ -321,6 +321,22 @@ TEST(TerminalE2E, SignalWhileTheLogoIsDrawnEndsAtOnceOnTheNormalScreen) {
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(s.row(r).text, "") << s.dump();
 }
 
+TEST(TerminalE2E, OutputToAClosedPipeStillHandsTheTerminalBack) {
+  // Keys from the terminal, the last screen into a pipe nobody reads.
+  const std::string script = std::string(testing::TempDir()) + "/guess_closed_pipe.sh";
+  std::ofstream(script) << "#!/bin/sh\n" << shell_quote(GUESS_B) << " | true\n";
+  run_command("chmod +x " + shell_quote(script));
+  TmuxRun run(script);
+  std::this_thread::sleep_for(500ms);
+  ASSERT_NE(run.stty_now(), run.stty_before()) << "raw mode while the program runs";
+  run.type("3");
+  run.press("Enter");
+  std::this_thread::sleep_for(300ms);
+  run.type("k");
+  ASSERT_TRUE(run.wait_for_exit().has_value());
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+}
+
 TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
   const std::string keys = std::string(testing::TempDir()) + "/guess_keys.txt";
   std::ofstream(keys) << "1\n666\n";
