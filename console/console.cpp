@@ -176,7 +176,10 @@ float Console::random_unit() { return random_.next_unit(); }
 
 void Console::end_program() {
   // Open files are closed by their owners as the end unwinds the program.
-  if (mode_ != VideoMode::text) set_screen_mode(0);
+  if (mode_ != VideoMode::text) {
+    update_display();  // the finished picture is seen before the text mode blanks it
+    set_screen_mode(0);
+  }
   cursor_ = CursorShape::hidden;
   update_display();
   throw ProgramEnd{ProgramEnd::Kind::normal, 0, 0};
