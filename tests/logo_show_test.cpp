@@ -8,7 +8,7 @@
 namespace guess {
 namespace {
 
-using testing::BmpSpec;
+using testing::BmpPicture;
 using testing::Bytes;
 using testing::end_of;
 using testing::make_bmp;
@@ -120,10 +120,10 @@ TEST_F(LogoTest, NameWithoutFullStopGetsTheDefaultExtension) {
   m.logo_path = "A:\\PICS\\LOGO";
   Edition e = FINNISH_EDITION;
   e.messages = m;
-  BmpSpec bad;
+  BmpPicture bad;
   bad.bits_per_pixel = 24;
   drive.write("PICS/LOGO.BMP", make_bmp(bad));
-  drive.write("PICS/LOGO", make_bmp(BmpSpec{}));
+  drive.write("PICS/LOGO", make_bmp(BmpPicture{}));
   show_logo(e, con, files);
   EXPECT_EQ(con.text().row_text(6), fi().logo_not_256);
 
@@ -138,14 +138,14 @@ TEST_F(LogoTest, NameWithoutFullStopGetsTheDefaultExtension) {
 
 // Files that are turned away with a message, and what stays open.
 TEST_F(LogoTest, FilesTurnedAwayWithAMessage) {
-  BmpSpec bpp24;
+  BmpPicture bpp24;
   bpp24.bits_per_pixel = 24;
-  BmpSpec bpp4;
+  BmpPicture bpp4;
   bpp4.bits_per_pixel = 4;
   bpp4.colors = 16;
-  Bytes lower = make_bmp(BmpSpec{});
+  Bytes lower = make_bmp(BmpPicture{});
   lower[0] = 'b';
-  Bytes bpp_high_byte = make_bmp(BmpSpec{});
+  Bytes bpp_high_byte = make_bmp(BmpPicture{});
   put16(bpp_high_byte, 28, 0x0108);  // only the low byte counts: 8
   struct Case {
     const char* what;
@@ -186,15 +186,15 @@ TEST_F(LogoTest, FilesTurnedAwayWithAMessage) {
 }
 
 TEST_F(LogoTest, FullScreenPictureWithItsColours) {
-  BmpSpec spec;
-  spec.width = 320;
-  spec.height = 200;
-  spec.color = [](int i) {
+  BmpPicture pic;
+  pic.width = 320;
+  pic.height = 200;
+  pic.color = [](int i) {
     return std::array<std::uint8_t, 3>{static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(i),
                                        static_cast<std::uint8_t>(i == 7 ? 3 : 128)};
   };
-  spec.pixel = [](int row, int x) { return static_cast<std::uint8_t>(row ^ x); };
-  put_logo(make_bmp(spec));
+  pic.pixel = [](int row, int x) { return static_cast<std::uint8_t>(row ^ x); };
+  put_logo(make_bmp(pic));
   EXPECT_EQ(run(), "");
   ASSERT_EQ(con.mode(), VideoMode::graphics);
   for (int i = 0; i < 256; ++i) {
@@ -215,7 +215,7 @@ TEST_F(LogoTest, FullScreenPictureWithItsColours) {
 }
 
 TEST_F(LogoTest, WaitTextWithNineDotsWhileTheRegistersLoad) {
-  put_logo(make_bmp(BmpSpec{}));
+  put_logo(make_bmp(BmpPicture{}));
   EXPECT_EQ(run(), "");
   ASSERT_EQ(host.row1_at_register.size(), 256u);
   const std::string wait(fi().logo_palette_wait);
@@ -241,7 +241,7 @@ TEST_F(LogoTest, WaitTextIsWhiteOnTheDefaultColours) {
   } h;
   Console c(h, "GUESS_A ");
   ByteFiles f(c, drive.path());
-  put_logo(make_bmp(BmpSpec{}));
+  put_logo(make_bmp(BmpPicture{}));
   show_logo(FINNISH_EDITION, c, f);
   EXPECT_EQ(h.cell_colour, 15);
   EXPECT_EQ(h.text_colour, (Rgb6{63, 63, 63}));
@@ -258,42 +258,42 @@ TEST_F(LogoTest, SmallPicturesAreCentred) {
     Console console(h, "GUESS_A ");
     TempDrive d;
     ByteFiles f(console, d.path());
-    BmpSpec spec;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.pixel = [](int row, int x) { return static_cast<std::uint8_t>(1 + (row * 7 + x) % 250); };
-    Bytes b = make_bmp(spec);
+    BmpPicture pic;
+    pic.width = c.width;
+    pic.height = c.height;
+    pic.pixel = [](int row, int x) { return static_cast<std::uint8_t>(1 + (row * 7 + x) % 250); };
+    Bytes b = make_bmp(pic);
     b.insert(b.end(), c.extra, 0xEE);
     d.write("LOGO.BMP", b);
     show_logo(FINNISH_EDITION, console, f);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) {
         const bool inside = x >= c.x0 && x < c.x0 + c.width && y >= c.y0 && y < c.y0 + c.height;
-        const int want = inside ? spec.pixel(c.height - 1 - (y - c.y0), x - c.x0) : 0;
+        const int want = inside ? pic.pixel(c.height - 1 - (y - c.y0), x - c.x0) : 0;
         ASSERT_EQ(console.graphics().pixel(x, y), want) << c.width << "x" << c.height << " at " << x << "," << y;
       }
   }
 }
 
 TEST_F(LogoTest, LargePictureShowsTheTopLeftCorner) {
-  BmpSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.pixel = [](int row, int x) { return static_cast<std::uint8_t>(row * 3 + x); };
-  put_logo(make_bmp(spec));
+  BmpPicture pic;
+  pic.width = 640;
+  pic.height = 480;
+  pic.pixel = [](int row, int x) { return static_cast<std::uint8_t>(row * 3 + x); };
+  put_logo(make_bmp(pic));
   EXPECT_EQ(run(), "");
   for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x) ASSERT_EQ(screen(x, y), spec.pixel(479 - y, x)) << x << "," << y;
+    for (int x = 0; x < 320; ++x) ASSERT_EQ(screen(x, y), pic.pixel(479 - y, x)) << x << "," << y;
   EXPECT_EQ(host.video_bytes, 64000);
 }
 
 TEST_F(LogoTest, ShortColourTableTakesTheBytesThatFollow) {
-  BmpSpec spec;
-  spec.colors = 16;
-  spec.width = 8;
-  spec.height = 1;
-  spec.pixel = [](int, int x) { return static_cast<std::uint8_t>(200 + 4 * x); };
-  const Bytes b = make_bmp(spec);
+  BmpPicture pic;
+  pic.colors = 16;
+  pic.width = 8;
+  pic.height = 1;
+  pic.pixel = [](int, int x) { return static_cast<std::uint8_t>(200 + 4 * x); };
+  const Bytes b = make_bmp(pic);
   put_logo(b);
   EXPECT_EQ(run(), "");
   // Entry 16 is read where the pixel rows begin: blue, green, red = the first three pixels.
@@ -305,11 +305,11 @@ TEST_F(LogoTest, ShortColourTableTakesTheBytesThatFollow) {
 }
 
 TEST_F(LogoTest, ShortPixelAreaDrawsZeros) {
-  BmpSpec spec;
-  spec.width = 320;
-  spec.height = 200;
-  spec.pixel = [](int, int) { return std::uint8_t{9}; };
-  Bytes b = make_bmp(spec);
+  BmpPicture pic;
+  pic.width = 320;
+  pic.height = 200;
+  pic.pixel = [](int, int) { return std::uint8_t{9}; };
+  Bytes b = make_bmp(pic);
   b.resize(1078 + 320 * 100);  // the lower half of the stored rows only
   put32(b, 22, 200);
   put_logo(b);
@@ -325,9 +325,9 @@ TEST_F(LogoTest, ShortPixelAreaDrawsZeros) {
 }
 
 TEST_F(LogoTest, CompressedFileIsDrawnAsPlainPixels) {
-  BmpSpec spec;
-  spec.compression = 1;
-  put_logo(make_bmp(spec));
+  BmpPicture pic;
+  pic.compression = 1;
+  put_logo(make_bmp(pic));
   EXPECT_EQ(run(), "");
   EXPECT_EQ(con.mode(), VideoMode::graphics);
   EXPECT_EQ(host.video_bytes, 8);
@@ -340,7 +340,7 @@ TEST_F(LogoTest, NegativeSizesDrawNothing) {
     Console c(wh, "GUESS_A ");
     TempDrive d;
     ByteFiles f(c, d.path());
-    Bytes b = make_bmp(BmpSpec{});
+    Bytes b = make_bmp(BmpPicture{});
     put32(b, 18, static_cast<std::uint32_t>(w));
     put32(b, 22, static_cast<std::uint32_t>(h));
     d.write("LOGO.BMP", b);
@@ -352,7 +352,7 @@ TEST_F(LogoTest, NegativeSizesDrawNothing) {
 }
 
 TEST_F(LogoTest, HugeWidthDrawsAtMost320ColumnsARow) {
-  Bytes b = make_bmp(BmpSpec{});
+  Bytes b = make_bmp(BmpPicture{});
   put32(b, 18, 65536 + 32767);  // read as 32767
   put_logo(b);
   EXPECT_EQ(run(), "");
@@ -360,15 +360,15 @@ TEST_F(LogoTest, HugeWidthDrawsAtMost320ColumnsARow) {
 }
 
 TEST_F(LogoTest, WidthAbove65535IsReadByItsLow16Bits) {
-  BmpSpec spec;
-  spec.width = 320;
-  spec.height = 2;
-  Bytes b = make_bmp(spec);
+  BmpPicture pic;
+  pic.width = 320;
+  pic.height = 2;
+  Bytes b = make_bmp(pic);
   put32(b, 18, 65536 + 320);
   put_logo(b);
   EXPECT_EQ(run(), "");
   EXPECT_EQ(host.video_bytes, 640);
-  EXPECT_EQ(screen(5, 99), spec.pixel(1, 5));
+  EXPECT_EQ(screen(5, 99), pic.pixel(1, 5));
 }
 
 // Headers pointing past the file or far beyond the screen: bounded work, zeros past the end.
@@ -388,7 +388,7 @@ TEST_F(LogoTest, OffsetsAndSizesBeyondTheFile) {
     Console console(h, "GUESS_A ");
     TempDrive d;
     ByteFiles f(console, d.path());
-    Bytes b = make_bmp(BmpSpec{});
+    Bytes b = make_bmp(BmpPicture{});
     put16(b, 10, c.data_offset);
     put16(b, 18, c.width);
     put16(b, 22, c.height);
@@ -405,12 +405,12 @@ TEST_F(LogoTest, OffsetsAndSizesBeyondTheFile) {
 }
 
 TEST_F(LogoTest, FailuresWhileDrawing) {
-  Bytes zero_height = make_bmp(BmpSpec{});
+  Bytes zero_height = make_bmp(BmpPicture{});
   put16(zero_height, 22, 0);
-  Bytes nothing_behind = make_bmp(BmpSpec{});
+  Bytes nothing_behind = make_bmp(BmpPicture{});
   put16(nothing_behind, 22, 0);
   put16(nothing_behind, 10, static_cast<std::uint16_t>(nothing_behind.size()));
-  Bytes negative_offset = make_bmp(BmpSpec{});
+  Bytes negative_offset = make_bmp(BmpPicture{});
   put16(negative_offset, 10, static_cast<std::uint16_t>(-100));
   struct Case {
     const char* what;
@@ -437,7 +437,7 @@ TEST_F(LogoTest, FailuresWhileDrawing) {
 
 TEST_F(LogoTest, RowsDrawnBeforeABadPositionStay) {
   // Offset -100: the top screen row reads from position 494 on, the next one from -99.
-  Bytes b = make_bmp(BmpSpec{});
+  Bytes b = make_bmp(BmpPicture{});
   put16(b, 10, static_cast<std::uint16_t>(-100));
   put_logo(b);
   EXPECT_EQ(run(), "Bad record number");
@@ -456,7 +456,7 @@ TEST_F(LogoTest, NameTooLongForTheGridIsRefused) {
   m.logo_path = name;
   Edition e = FINNISH_EDITION;
   e.messages = m;
-  drive.write(std::string(33, 'D') + "/L.BMP", make_bmp(BmpSpec{}));
+  drive.write(std::string(33, 'D') + "/L.BMP", make_bmp(BmpPicture{}));
   const ProgramEnd end = end_of([&] { show_logo(e, con, files); });
   EXPECT_EQ(end.kind, ProgramEnd::Kind::fatal_error);
   EXPECT_EQ(fatal_message(con), "Illegal function call");
@@ -518,17 +518,17 @@ TEST_F(FinnishEnd, ForeignAndNot256MessagesOnRowSix) {
 }
 
 TEST_F(FinnishEnd, GoodLogoIsDrawnThenTheTextScreenIsEmpty) {
-  BmpSpec spec;
-  spec.width = 320;
-  spec.height = 200;
-  spec.pixel = [](int row, int x) { return static_cast<std::uint8_t>(row + x); };
-  drive.write("logo.bmp", make_bmp(spec));
+  BmpPicture pic;
+  pic.width = 320;
+  pic.height = 200;
+  pic.pixel = [](int row, int x) { return static_cast<std::uint8_t>(row + x); };
+  drive.write("logo.bmp", make_bmp(pic));
   const ProgramEnd e = play();
   EXPECT_EQ(e.kind, ProgramEnd::Kind::normal);
   EXPECT_EQ(g_cursor_row, 22);
   EXPECT_EQ(g_cursor_col, 16);
   EXPECT_EQ(host.video_bytes, 64000);
-  EXPECT_EQ(con.graphics().pixel(10, 0), spec.pixel(199, 10));
+  EXPECT_EQ(con.graphics().pixel(10, 0), pic.pixel(199, 10));
   // The end went back to the text mode, which left an empty screen.
   EXPECT_EQ(con.mode(), VideoMode::text);
   for (int r = 1; r <= TEXT_ROWS; ++r) EXPECT_EQ(con.text().row_text(r), "") << r;

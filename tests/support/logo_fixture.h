@@ -33,7 +33,7 @@ class TempDrive {
 
 // A BMP file: the 54-byte header, `colors` colour table entries (blue, green,
 // red, reserved), then the pixel rows bottom-up, each padded to 4 bytes.
-struct BmpSpec {
+struct BmpPicture {
   std::int32_t width = 4;
   std::int32_t height = 2;
   int bits_per_pixel = 8;
@@ -49,7 +49,7 @@ struct BmpSpec {
     return static_cast<std::uint8_t>(row * 16 + x);
   };
 };
-Bytes make_bmp(const BmpSpec& spec);
+Bytes make_bmp(const BmpPicture& pic);
 
 // Little-endian field writers, for fixtures that patch a header.
 void put16(Bytes& b, std::size_t offset, std::uint16_t v);
