@@ -329,6 +329,8 @@ class TerminalHost final : public Host {
       return;
     }
     graphics_notice_shown_ = false;
+    // A full draw starts from a clean screen: a notice or a resize may have left text behind.
+    if (!graphics_valid_) out += "\x1b[0m\x1b[H\x1b[2J";
     std::string g;
     encode_graphics(screen, graphics_valid_ ? &shown_graphics_ : nullptr, protocol_, depth_, g);
     if (!g.empty()) {

@@ -337,6 +337,31 @@ TEST(TerminalE2E, OutputToAClosedPipeStillHandsTheTerminalBack) {
   EXPECT_EQ(run.stty_after(), run.stty_before());
 }
 
+TEST(TerminalE2E, ResizeWhileTheLogoIsDrawnShowsTheNoticeThenThePicture) {
+  TmuxRun run(GUESS_A, with_drive({{{"COLORTERM", "truecolor"}}}));
+  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  run.wait_until_still();
+  run.type("3");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  run.wait_until_still();
+  run.type("k");
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!run.alternate_screen() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(run.alternate_screen());
+  run.resize(60, 20);
+  ASSERT_TRUE(run.wait_for_text("Please make the window at least 80 x 24 (now 60 x 20).", 2s)) << run.capture().dump();
+  run.resize(80, 25);
+  bool picture_back = false;
+  while (!picture_back && run.alternate_screen() && std::chrono::steady_clock::now() < deadline) {
+    const Screen s = run.capture();
+    picture_back = s.row(1).text.find("Please make") == std::string::npos && s.row(25).at(80).bg != -1;
+  }
+  EXPECT_TRUE(picture_back) << "drawn in full again once the window is large enough";
+  ASSERT_EQ(run.wait_for_exit().value_or(-1), 0);
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+}
+
 TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
   const std::string keys = std::string(testing::TempDir()) + "/guess_keys.txt";
   std::ofstream(keys) << "1\n666\n";
