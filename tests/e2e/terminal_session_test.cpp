@@ -30,6 +30,12 @@ const char* const FINNISH_RULES[] = {
 };
 const char* const FINNISH_GUESS_PROMPT = "Syötä jokin luku (1-100):";
 
+RunOptions with_env(std::vector<std::pair<std::string, std::string>> env) {
+  RunOptions o;
+  o.env = std::move(env);
+  return o;
+}
+
 RunOptions with_drive(RunOptions o = {}) {
   o.env.emplace_back("GUESS_DRIVE_A", GUESS_DRIVE_A_DIR);
   return o;
@@ -258,7 +264,7 @@ TEST(TerminalE2E, FatalErrorEndHandsBackBelowTheReport) {
 // shell gets its settings back at the end.
 TEST(TerminalE2E, StartedInTheBackgroundLeavesTheTerminalAlone) {
   if (run_command("command -v bash").empty()) GTEST_SKIP() << "no bash";
-  TmuxRun run("/bin/bash", {{{"HOME", "/nonexistent"}, {"PS1", "> "}}});
+  TmuxRun run("/bin/bash", with_env({{"HOME", "/nonexistent"}, {"PS1", "> "}}));
   const std::string d = run.dir();
   auto read_file = [](const std::string& path) {
     for (int i = 0; i < 100; ++i) {
@@ -338,7 +344,7 @@ TEST(TerminalE2E, OutputToAClosedPipeStillHandsTheTerminalBack) {
 }
 
 TEST(TerminalE2E, ResizeWhileTheLogoIsDrawnShowsTheNoticeThenThePicture) {
-  TmuxRun run(GUESS_A, with_drive({{{"COLORTERM", "truecolor"}}}));
+  TmuxRun run(GUESS_A, with_drive(with_env({{"COLORTERM", "truecolor"}})));
   ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
   run.wait_until_still();
   run.type("3");
