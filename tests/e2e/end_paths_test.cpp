@@ -1,0 +1,540 @@
+// Every way a program can end, in a real terminal, with the program run under
+// a probe that records its wait status, its processor time and the terminal
+// as it was before and after. Each row brings one program to one end; the
+// checks that every end owes the terminal (settings, descriptor flags,
+// cursor, nothing left running) are made for all rows alike.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/tmux_harness.h"
+
+namespace guess::e2e {
+namespace {
+
+const std::string BIN = GUESS_BIN_DIR;
+const std::string PROBE = GUESS_END_PROBE;
+const std::string HIT_ANY_KEY = "Hit any key to return to system";
+
+// What the probe wrote down once the program had ended.
+struct ProbeResult {
+  std::map<std::string, std::string> fields;
+  long long number(const std::string& key) const {
+    const auto it = fields.find(key);
+    return it == fields.end() ? -999 : std::stoll(it->second);
+  }
+  std::string text(const std::string& key) const {
+    const auto it = fields.find(key);
+    return it == fields.end() ? "(missing)" : it->second;
+  }
+  std::string describe() const {
+    std::string s;
+    for (const auto& [k, v] : fields) s += k + "=" + v + " ";
+    return s;
+  }
+};
+
+long long steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return std::nullopt;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// One program under the probe, in a tmux session of its own.
+class ProbedRun {
+ public:
+  struct Setup {
+    std::string program;
+    bool no_disk = false;                   // drive A: names a folder that does not exist
+    std::optional<std::string> stdin_text = std::nullopt;  // keys from a pipe instead of the terminal
+    bool output_to_file = false;            // standard output is a file
+    std::string blocked_signals = {};       // the program starts with these blocked ("1,15")
+  };
+
+  explicit ProbedRun(const Setup& setup) {
+    char tmpl[] = "/tmp/guess-endpath-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+    dir_ = tmpl;
+    RunOptions o;
+    o.env = {{"GUESS_PROBE_EXEC", BIN + "/" + setup.program},
+             {"GUESS_PROBE_DIR", dir_},
+             {"GUESS_PROBE_LIMIT_S", "30"},
+             {"GUESS_DRIVE_A", setup.no_disk ? dir_ + "/no-such-drive" : std::string(GUESS_DRIVE_A_DIR)}};
+    if (setup.stdin_text) o.env.emplace_back("GUESS_PROBE_STDIN", *setup.stdin_text);
+    if (setup.output_to_file) o.env.emplace_back("GUESS_PROBE_STDOUT", output_path());
+    if (!setup.blocked_signals.empty()) o.env.emplace_back("GUESS_PROBE_BLOCK", setup.blocked_signals);
+    run_ = std::make_unique<TmuxRun>(PROBE, o);
+  }
+  ~ProbedRun() {
+    run_.reset();  // the terminal goes first, so that nothing is left to end
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  TmuxRun& tmux() { return *run_; }
+  std::string output_path() const { return dir_ + "/out.txt"; }
+
+  pid_t child(std::chrono::milliseconds timeout = 5s) {
+    if (child_ > 0) return child_;
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+      if (auto s = read_file(dir_ + "/child")) return child_ = static_cast<pid_t>(std::stol(*s));
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+  }
+  void signal(int sig) {
+    const pid_t p = child();
+    ASSERT_GT(p, 0) << "the program never started";
+    ASSERT_EQ(kill(p, sig), 0);
+  }
+
+  std::optional<ProbeResult> result(std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+      if (auto s = read_file(dir_ + "/result")) {
+        ProbeResult r;
+        std::istringstream in(*s);
+        std::string k, v;
+        while (in >> k && std::getline(in >> std::ws, v)) r.fields[k] = v;
+        return r;
+      }
+      std::this_thread::sleep_for(10ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return std::nullopt;
+  }
+  bool ended_within(std::chrono::milliseconds t) { return result(t).has_value(); }
+
+  // The program has put the terminal into raw mode (so keys typed now are not echoed).
+  void wait_until_raw() {
+    const std::string before = run_->stty_before();
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (run_->stty_now() == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    ASSERT_NE(run_->stty_now(), before) << "the program never took the terminal";
+  }
+  void wait_for(const std::string& text) {
+    ASSERT_TRUE(run_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << run_->capture().dump();
+  }
+  void wait_until(const std::function<bool(const Screen&)>& ok, const std::string& what) {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    Screen s = run_->capture();
+    while (!ok(s) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(20ms);
+      s = run_->capture();
+    }
+    ASSERT_TRUE(ok(s)) << "waiting for " << what << "\n" << s.dump();
+  }
+  void enter(const std::string& line) {
+    run_->type(line);
+    run_->press("Enter");
+  }
+  // Keys typed during the pause before "Hit any key" are dropped on purpose,
+  // so a key is typed again until one is taken.
+  void key_until_ended() {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!ended_within(200ms) && std::chrono::steady_clock::now() < end) run_->type("x");
+  }
+  // Closes the terminal under the program: the tmux server and its pane go away.
+  void close_terminal() {
+    closed_at_ns_ = steady_ns();
+    run_command("env -u TMUX tmux -f /dev/null -L " + run_->socket() + " kill-server 2>/dev/null");
+  }
+  long long closed_at_ns() const { return closed_at_ns_; }
+
+  // A screen kept while the program runs, for comparing with the screen it ends on.
+  void keep_screen() { kept_ = run_->wait_until_still(); }
+  const Screen& kept_screen() const { return kept_; }
+
+ private:
+  std::string dir_;
+  std::unique_ptr<TmuxRun> run_;
+  pid_t child_ = -1;
+  long long closed_at_ns_ = 0;
+  Screen kept_;
+};
+
+enum class End { exit_code, signal, terminal_closed };
+
+struct EndPath {
+  const char* name;
+  ProbedRun::Setup setup;
+  std::function<void(ProbedRun&)> drive;  // brings the program to its end
+  End end;
+  int value = 0;  // the exit code or the signal
+  // What the end leaves on the screen (rows as shown, cursor), if anything beyond the common checks.
+  std::function<void(ProbedRun&)> check = {};
+};
+
+void PrintTo(const EndPath& p, std::ostream* os) { *os << p.name; }
+
+// The menu prompt "-" waiting on its row.
+void at_menu(ProbedRun& r, int prompt_row) {
+  r.wait_until_raw();
+  r.wait_until([=](const Screen& s) { return s.row(prompt_row).text == "-"; }, "the menu prompt");
+}
+
+void expect_cursor(ProbedRun& r, int row, int col) {
+  const TmuxRun::Cursor c = r.tmux().cursor();
+  EXPECT_EQ(c.row, row) << r.tmux().capture().dump();
+  EXPECT_EQ(c.col, col);
+}
+
+void expect_empty_screen(ProbedRun& r) {
+  const Screen s = r.tmux().capture();
+  for (const ScreenRow& row : s.rows) EXPECT_EQ(row.text, "") << s.dump();
+}
+
+// The flags of a descriptor of a running process, from /proc (octal there).
+std::optional<int> proc_fd_flags(pid_t pid, int fd) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/fdinfo/" + std::to_string(fd));
+  std::string key, value;
+  while (f >> key >> value)
+    if (key == "flags:") return static_cast<int>(std::stol(value, nullptr, 8));
+  return std::nullopt;
+}
+
+// The row's cells from `col` on are those of `before`.
+void expect_cells_from(const ScreenRow& row, const ScreenRow& before, int col) {
+  for (int c = col; c <= 80; ++c) EXPECT_EQ(row.at(c).glyph, before.at(c).glyph) << "column " << c << " of " << row.text;
+}
+
+char proc_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+const std::vector<EndPath>& end_paths() {
+  static const std::vector<EndPath> rows = {
+      {"FarewellFinnishAfterTheLogo", {"guess_a"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         // The graphics mode is left for an empty text screen, the shell at row 1.
+         EXPECT_FALSE(r.tmux().alternate_screen());
+         expect_empty_screen(r);
+         expect_cursor(r, 1, 1);
+       }},
+      {"FarewellSwedish", {"guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Tack:");
+         r.tmux().type("k");
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         const Screen s = r.tmux().capture();
+         EXPECT_EQ(s.row(1).text, "Du borde läsa nedanstående text flera gånger :") << s.dump();
+         EXPECT_TRUE(s.row(4).at(40).blink) << "the name still blinks after the end";
+         // The farewell's last print_line leaves the cursor at row 6.
+         expect_cursor(r, 6, 1);
+       }},
+      {"FarewellSpanishClearsTheScreen", {"guess_c"},
+       [](ProbedRun& r) {
+         at_menu(r, 12);
+         r.enter("3");
+         r.wait_for("Veimo Hyrynä");
+         r.tmux().type("k");
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         expect_empty_screen(r);
+         expect_cursor(r, 1, 1);
+       }},
+      {"QuitGuess", {"guess_c"},
+       [](ProbedRun& r) {
+         at_menu(r, 12);
+         r.enter("1");
+         r.wait_for("Da un numero (1-100):");
+         r.enter("666");
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         const Screen s = r.tmux().capture();
+         EXPECT_EQ(s.row(1).text, "Da un numero (1-100): 666") << s.dump();
+         EXPECT_EQ(s.row(2).text, "");
+         expect_cursor(r, 2, 1);
+       }},
+      {"FatalErrorDiskNotReady", {"guess_a", true},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.keep_screen();
+         r.tmux().type("k");
+         r.wait_for(HIT_ANY_KEY);
+         EXPECT_FALSE(r.ended_within(100ms)) << "ended before its key";
+         r.key_until_ended();
+       },
+       End::exit_code, 1,
+       [](ProbedRun& r) {
+         const Screen s = r.tmux().capture();
+         // From the farewell's cursor at row 6: a line break, the report, a
+         // line break, the error ending's line break and its request. Console
+         // output replaces only the cells it writes: the farewell rows show
+         // behind the texts.
+         const std::regex report("Disk not ready in module GUESS_A  at address [0-9A-F]{4}:[0-9A-F]{4}");
+         std::smatch m;
+         ASSERT_TRUE(std::regex_search(s.row(7).text, m, report, std::regex_constants::match_continuous)) << s.dump();
+         expect_cells_from(s.row(7), r.kept_screen().row(7), static_cast<int>(m.length()) + 1);
+         EXPECT_EQ(s.row(8).text, r.kept_screen().row(8).text);
+         ASSERT_EQ(s.row(9).text.rfind(HIT_ANY_KEY, 0), 0u) << s.dump();
+         expect_cells_from(s.row(9), r.kept_screen().row(9), static_cast<int>(HIT_ANY_KEY.size()) + 1);
+         expect_cursor(r, 10, 1);
+       }},
+      {"BreakAtTheMenuPrompt", {"guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.tmux().type("12");
+         r.wait_until([](const Screen& s) { return s.row(18).text == "-12"; }, "the typed answer");
+         r.tmux().press("C-c");
+         r.wait_for(HIT_ANY_KEY);
+         EXPECT_FALSE(r.ended_within(100ms)) << "ended before its key";
+         r.key_until_ended();
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         const Screen s = r.tmux().capture();
+         EXPECT_EQ(s.row(18).text, "-12*Break*") << s.dump();
+         EXPECT_EQ(s.row(19).text, HIT_ANY_KEY);
+         expect_cursor(r, 20, 1);
+       }},
+      {"SigtermWhileALineIsTyped", {"guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.tmux().type("7");
+         r.wait_until([](const Screen& s) { return s.row(18).text == "-7"; }, "the typed answer");
+         r.signal(SIGTERM);
+       },
+       End::signal, SIGTERM,
+       [](ProbedRun& r) {
+         EXPECT_EQ(r.tmux().capture().row(18).text, "-7");
+         expect_cursor(r, 18, 3);  // where the line's cursor stood
+       }},
+      {"SighupInAGame", {"guess_a"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("1");
+         r.wait_for("Syötä jokin luku (1-100):");
+         r.tmux().type("42");
+         r.wait_until([](const Screen& s) { return s.row(1).text == "Syötä jokin luku (1-100): 42"; }, "the guess");
+         r.signal(SIGHUP);
+       },
+       End::signal, SIGHUP,
+       [](ProbedRun& r) { expect_cursor(r, 1, 29); }},
+      {"SigintOnTheFarewellScreen", {"guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Tack:");
+         r.tmux().wait_until_still();
+         r.signal(SIGINT);
+       },
+       End::signal, SIGINT,
+       [](ProbedRun& r) {
+         EXPECT_TRUE(r.tmux().wait_for_text("Tack:", 0ms)) << "the last screen stays";
+         expect_cursor(r, 6, 1);
+       }},
+      {"SigquitOnTheBestResultScreen", {"guess_c"},
+       [](ProbedRun& r) {
+         at_menu(r, 12);
+         r.enter("2");
+         r.wait_for("Nadie a llegado A la Lista");
+         r.tmux().wait_until_still();
+         r.signal(SIGQUIT);
+       },
+       End::signal, SIGQUIT,
+       [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Nadie a llegado A la Lista", 0ms)); }},
+      {"StopAndContinueThenQuitGuess", {"guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         const std::string before = r.tmux().stty_before();
+         const pid_t pid = r.child();
+         const std::optional<int> running_flags = proc_fd_flags(pid, 0);
+         r.signal(SIGTSTP);
+         std::string now;
+         const auto end = std::chrono::steady_clock::now() + 5s;
+         while ((now = r.tmux().stty_now()) != before && std::chrono::steady_clock::now() < end)
+           std::this_thread::sleep_for(10ms);
+         EXPECT_EQ(now, before) << "stopped, the terminal is as the shell left it";
+         while (proc_state(pid) != 'T' && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+         EXPECT_EQ(proc_state(pid), 'T') << "the program stops";
+         EXPECT_TRUE(r.tmux().cursor().visible);
+         // The terminal's descriptor flags while stopped are those it had while running.
+         EXPECT_EQ(proc_fd_flags(pid, 0), running_flags);
+         r.signal(SIGCONT);
+         while ((now = r.tmux().stty_now()) == before && std::chrono::steady_clock::now() < end)
+           std::this_thread::sleep_for(10ms);
+         EXPECT_NE(now, before) << "raw mode again after continuing";
+         r.enter("1");
+         r.wait_for("Ge ett tal (1-100):");
+         r.enter("666");
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); }},
+      {"TerminalClosedAtTheMenuPrompt", {"guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.close_terminal();
+       },
+       End::terminal_closed},
+      {"TerminalClosedOnTheFarewellScreen", {"guess_c"},
+       [](ProbedRun& r) {
+         at_menu(r, 12);
+         r.enter("3");
+         r.wait_for("Veimo Hyrynä");
+         r.tmux().wait_until_still();
+         r.close_terminal();
+       },
+       End::terminal_closed},
+      {"TerminalClosedWhileTheLogoIsDrawn", {"guess_a"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+         const auto end = std::chrono::steady_clock::now() + 5s;
+         while (!r.tmux().alternate_screen() && std::chrono::steady_clock::now() < end)
+           std::this_thread::sleep_for(10ms);
+         ASSERT_TRUE(r.tmux().alternate_screen()) << "the logo never showed";
+         r.close_terminal();
+       },
+       End::terminal_closed},
+      // Without the hang-up signal the program learns of the closed terminal
+      // from its input alone.
+      {"TerminalClosedAtTheMenuPromptWithTheHangUpHeldBack", {"guess_b", false, std::nullopt, false, "1"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.close_terminal();
+       },
+       End::terminal_closed},
+      {"TerminalClosedOnTheFarewellScreenWithTheHangUpHeldBack", {"guess_b", false, std::nullopt, false, "1"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Tack:");
+         r.tmux().wait_until_still();
+         r.close_terminal();
+       },
+       End::terminal_closed},
+      {"EndOfKeysFromAPipe", {"guess_b", false, "1\n"},
+       [](ProbedRun&) {},  // the keys run out by themselves
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         // The game had begun on a cleared screen when the keys ran out.
+         const Screen s = r.tmux().capture();
+         EXPECT_EQ(s.row(1).text, "Ge ett tal (1-100):") << s.dump();
+         EXPECT_EQ(s.row(2).text, "");
+       }},
+      {"OutputToAFile", {"guess_b", false, std::nullopt, true},
+       [](ProbedRun& r) {
+         r.wait_until_raw();
+         r.enter("3");
+         r.tmux().type("k");  // waiting already when the farewell screen asks for a key
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         expect_empty_screen(r);  // nothing is drawn on the terminal
+         const std::optional<std::string> text = read_file(r.output_path());
+         ASSERT_TRUE(text.has_value());
+         EXPECT_EQ(text->find('\x1b'), std::string::npos) << "no terminal control in the file";
+         // The same keys on a terminal: the file holds what that screen shows.
+         TmuxRun twin(BIN + "/guess_b");
+         ASSERT_TRUE(twin.wait_for_text("-"));
+         twin.wait_until_still();
+         twin.type("3");
+         twin.press("Enter");
+         ASSERT_TRUE(twin.wait_for_text("Tack:"));
+         twin.wait_until_still();
+         twin.type("k");
+         ASSERT_EQ(twin.wait_for_exit().value_or(-1), 0);
+         const Screen shown = twin.capture();
+         std::vector<std::string> rows;
+         for (int i = 1; i <= 25; ++i) rows.push_back(shown.row(i).text);
+         while (!rows.empty() && rows.back().empty()) rows.pop_back();
+         std::string expected;
+         for (const std::string& row : rows) expected += row + "\n";
+         EXPECT_EQ(*text, expected);
+       }},
+  };
+  return rows;
+}
+
+class EndPaths : public ::testing::TestWithParam<EndPath> {};
+
+TEST_P(EndPaths, EndHandsTheTerminalBack) {
+  const EndPath& p = GetParam();
+  ProbedRun run(p.setup);
+  const std::string stty_before = run.tmux().stty_before();
+  p.drive(run);
+  if (HasFatalFailure()) return;
+
+  const bool closed = p.end == End::terminal_closed;
+  const std::optional<ProbeResult> r = run.result(closed ? 5s : 20s);
+  ASSERT_TRUE(r.has_value()) << "the program did not end\n" << (closed ? "" : run.tmux().capture().dump());
+  SCOPED_TRACE(r->describe());
+
+  EXPECT_EQ(r->number("reaped"), 1);
+  EXPECT_EQ(r->number("killed_by_probe"), 0);
+  EXPECT_EQ(r->number("leftover"), 0) << "the program left a process behind";
+  // The flags of the terminal's descriptors, also when the terminal has gone.
+  EXPECT_EQ(r->number("in_flags_after"), r->number("in_flags_before"));
+  EXPECT_EQ(r->number("out_flags_after"), r->number("out_flags_before"));
+  // No end burns the processor; all of these runs are short.
+  EXPECT_LT(r->number("cpu_us"), 500'000) << "microseconds of processor time";
+
+  switch (p.end) {
+    case End::exit_code:
+      EXPECT_EQ(r->number("exited"), 1);
+      EXPECT_EQ(r->number("code"), p.value);
+      break;
+    case End::signal:
+      EXPECT_EQ(r->number("signal"), p.value) << "the signal is raised again after the hand-back";
+      break;
+    case End::terminal_closed:
+      EXPECT_LT(r->number("end_ns") - run.closed_at_ns(), 2'000'000'000LL) << "nanoseconds after the terminal closed";
+      return;  // nobody is left to look at the terminal
+  }
+
+  EXPECT_EQ(r->text("termios_after"), r->text("termios_before"));
+  EXPECT_NE(r->text("termios_before"), "none");
+  const std::optional<int> shell_status = run.tmux().wait_for_exit();
+  ASSERT_TRUE(shell_status.has_value());
+  EXPECT_EQ(*shell_status, p.end == End::signal ? 128 + p.value : p.value);
+  EXPECT_EQ(run.tmux().stty_after(), stty_before);
+  EXPECT_TRUE(run.tmux().cursor().visible) << "the cursor shows again";
+  if (p.check) p.check(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, EndPaths, ::testing::ValuesIn(end_paths()),
+                         [](const ::testing::TestParamInfo<EndPath>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace guess::e2e
