@@ -212,11 +212,15 @@ void TerminalSession::take() {
   ss.ss_size = sizeof g_alt_stack;
   sigaltstack(&ss, nullptr);
   for (std::size_t i = 0; i < HANDLER_COUNT; ++i) {
+    sigaction(HANDLERS[i].sig, nullptr, &g_previous[i]);
+    // An end signal ignored by whoever started the program (nohup, a
+    // background job of a shell without job control) stays ignored.
+    if (HANDLERS[i].fn == on_terminate && g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction sa{};
     sa.sa_handler = HANDLERS[i].fn;
     sa.sa_flags = static_cast<int>(HANDLERS[i].flags);
     sigemptyset(&sa.sa_mask);
-    sigaction(HANDLERS[i].sig, &sa, &g_previous[i]);
+    sigaction(HANDLERS[i].sig, &sa, nullptr);
   }
   struct sigaction ignore{};
   ignore.sa_handler = SIG_IGN;

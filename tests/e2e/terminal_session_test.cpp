@@ -368,6 +368,19 @@ TEST(TerminalE2E, ResizeWhileTheLogoIsDrawnShowsTheNoticeThenThePicture) {
   EXPECT_EQ(run.stty_after(), run.stty_before());
 }
 
+TEST(TerminalE2E, AnEndSignalIgnoredByTheStarterStaysIgnored) {
+  const std::string script = std::string(testing::TempDir()) + "/guess_nohup.sh";
+  std::ofstream(script) << "#!/bin/sh\ntrap '' HUP\nexec " << shell_quote(GUESS_B) << "\n";
+  run_command("chmod +x " + shell_quote(script));
+  TmuxRun run(script);
+  ASSERT_TRUE(run.wait_for_text("1.")) << run.capture().dump();
+  run.signal_program(SIGHUP);
+  EXPECT_FALSE(run.wait_for_exit(500ms).has_value()) << "SIGHUP was ignored when the program started";
+  run.signal_program(SIGTERM);
+  EXPECT_EQ(run.wait_for_exit().value_or(-1), 128 + SIGTERM);
+  EXPECT_EQ(run.stty_after(), run.stty_before());
+}
+
 TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
   const std::string keys = std::string(testing::TempDir()) + "/guess_keys.txt";
   std::ofstream(keys) << "1\n666\n";
