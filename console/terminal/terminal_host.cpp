@@ -16,6 +16,7 @@
 #include "console/program_end.h"
 #include "console/terminal/graphics_output.h"
 #include "console/terminal/key_decoder.h"
+#include "console/terminal/pacer.h"
 #include "console/terminal/terminal_session.h"
 #include "console/terminal/text_renderer.h"
 
@@ -59,13 +60,6 @@ constexpr std::string_view LEAVE_ALTERNATE = "\x1b[?1049l";
 
 // How long the probe for graphics support waits for the terminal's answers.
 constexpr std::uint64_t PROBE_DEADLINE_MS = 200;
-// Frames are sent at most this often while the graphics mode is paced.
-constexpr std::uint64_t FRAME_INTERVAL_NS = 50'000'000;
-// Pace: the palette in about one second, the picture in about two.
-constexpr std::uint64_t PALETTE_REGISTER_NS = 1'000'000'000 / 256;
-constexpr std::uint64_t VIDEO_BYTE_NS = 2'000'000'000 / 64'000;
-// The pace looks at the clock only after this much paced time.
-constexpr std::uint64_t PACE_CHECK_NS = 4'000'000;
 
 class TerminalHost final : public Host {
  public:
@@ -159,7 +153,6 @@ class TerminalHost final : public Host {
     }
     if (!out.empty()) session_.write_out(out);
     update_hand_back();
-    last_present_ns_ = monotonic_ns();
   }
 
   void beep() override {
@@ -180,22 +173,17 @@ class TerminalHost final : public Host {
   void pace(const Frame& frame, PaceStep step) override {
     if (!session_.output_is_terminal()) return;
     if (const int sig = session_.termination_signal()) end_by_signal(sig);
-    if (!pace_started_ || step != pace_step_) {
-      pace_started_ = true;
-      pace_step_ = step;
-      pace_start_ns_ = monotonic_ns();
-      pace_virtual_ns_ = pace_checked_ns_ = 0;
-    }
-    pace_virtual_ns_ += step == PaceStep::palette_register ? PALETTE_REGISTER_NS : VIDEO_BYTE_NS;
-    if (pace_virtual_ns_ - pace_checked_ns_ < PACE_CHECK_NS) return;
-    pace_checked_ns_ = pace_virtual_ns_;
-    const std::uint64_t target = pace_start_ns_ + pace_virtual_ns_;
+    if (!pacer_.count(step)) return;
     for (;;) {
       if (const int sig = handle_signals()) end_by_signal(sig);
       const std::uint64_t now = monotonic_ns();
-      if (now >= last_present_ns_ + FRAME_INTERVAL_NS) present(frame);
-      if (now >= target) return;
-      const std::uint64_t wait_ns = std::min(target - now, FRAME_INTERVAL_NS);
+      const Pacer::Plan plan = pacer_.plan(now);
+      if (plan.present) {
+        present(frame);
+        pacer_.presented(now);
+      }
+      if (now >= plan.wait_until_ns) return;
+      const std::uint64_t wait_ns = std::min(plan.wait_until_ns - now, Pacer::FRAME_INTERVAL_NS);
       pollfd p{session_.signal_fd(), POLLIN, 0};
       poll(&p, 1, static_cast<int>((wait_ns + 999'999) / 1'000'000));
     }
@@ -447,10 +435,7 @@ class TerminalHost final : public Host {
   bool graphics_notice_shown_ = false;
   TerminalSize graphics_notice_size_{};
 
-  bool pace_started_ = false;
-  PaceStep pace_step_ = PaceStep::palette_register;
-  std::uint64_t pace_start_ns_ = 0, pace_virtual_ns_ = 0, pace_checked_ns_ = 0;
-  std::uint64_t last_present_ns_ = 0;
+  Pacer pacer_;
 };
 
 }  // namespace

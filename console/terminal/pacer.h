@@ -1,0 +1,39 @@
+// Paces the slow steps of the graphics mode on a real display: the palette
+// load takes about a second, the picture about two, and frames are shown at
+// most about twenty times a second. Pure: the caller reads the clock.
+#pragma once
+#include <cstdint>
+
+#include "console/host.h"
+
+namespace guess {
+
+class Pacer {
+ public:
+  static constexpr std::uint64_t PALETTE_REGISTER_NS = 1'000'000'000 / 256;
+  static constexpr std::uint64_t VIDEO_BYTE_NS = 2'000'000'000 / 64'000;
+  static constexpr std::uint64_t FRAME_INTERVAL_NS = 50'000'000;
+  // The clock is consulted only after this much paced time.
+  static constexpr std::uint64_t CHECK_NS = 4'000'000;
+
+  // Counts one step. False on the cheap path: nothing to do. True: read the
+  // clock and ask plan().
+  bool count(PaceStep step);
+
+  struct Plan {
+    bool present = false;            // show a frame now
+    std::uint64_t wait_until_ns = 0; // the steps so far are due then: sleep until it
+  };
+  Plan plan(std::uint64_t now_ns);
+  void presented(std::uint64_t now_ns) { last_present_ns_ = now_ns; have_presented_ = true; }
+
+ private:
+  bool started_ = false;
+  bool phase_new_ = false;
+  PaceStep phase_ = PaceStep::palette_register;
+  std::uint64_t start_ns_ = 0, paced_ns_ = 0, checked_ns_ = 0;
+  std::uint64_t last_present_ns_ = 0;
+  bool have_presented_ = false;
+};
+
+}  // namespace guess
