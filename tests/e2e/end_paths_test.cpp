@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fcntl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -98,10 +100,19 @@ class ProbedRun {
     if (child_ > 0) return child_;
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
-      if (auto s = read_file(dir_ + "/child")) return child_ = static_cast<pid_t>(std::stol(*s));
+      if (auto s = read_file(dir_ + "/child")) {
+        std::istringstream in(*s);
+        in >> child_ >> in_flags_before_;
+        return child_;
+      }
       std::this_thread::sleep_for(10ms);
     } while (std::chrono::steady_clock::now() < end);
     return -1;
+  }
+  // The flags of standard input before the program started.
+  int in_flags_before() {
+    child();
+    return in_flags_before_;
   }
   void signal(int sig) {
     const pid_t p = child();
@@ -125,13 +136,27 @@ class ProbedRun {
   }
   bool ended_within(std::chrono::milliseconds t) { return result(t).has_value(); }
 
-  // The program has put the terminal into raw mode (so keys typed now are not echoed).
-  void wait_until_raw() {
+  // The terminal's settings now, as `stty -g` gives them. The pane writes
+  // down its terminal's name as it starts; until then there is no answer.
+  std::string settings_now() {
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    std::string s = run_->stty_now();
+    while (s.find(':') == std::string::npos && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(10ms);
+      s = run_->stty_now();
+    }
+    return s;
+  }
+  // Waits until the terminal's settings are (or are no longer) those before the program.
+  bool wait_for_settings(bool as_before) {
     const std::string before = run_->stty_before();
     const auto end = std::chrono::steady_clock::now() + 5s;
-    while (run_->stty_now() == before && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
-    ASSERT_NE(run_->stty_now(), before) << "the program never took the terminal";
+    while ((settings_now() == before) != as_before && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(10ms);
+    return (settings_now() == before) == as_before;
   }
+  // The program has put the terminal into raw mode (so keys typed now are not echoed).
+  void wait_until_raw() { ASSERT_TRUE(wait_for_settings(false)) << "the program never took the terminal"; }
   void wait_for(const std::string& text) {
     ASSERT_TRUE(run_->wait_for_text(text)) << "waiting for \"" << text << "\"\n" << run_->capture().dump();
   }
@@ -169,6 +194,7 @@ class ProbedRun {
   std::string dir_;
   std::unique_ptr<TmuxRun> run_;
   pid_t child_ = -1;
+  int in_flags_before_ = -1;
   long long closed_at_ns_ = 0;
   Screen kept_;
 };
@@ -223,6 +249,43 @@ char proc_state(pid_t pid) {
   std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   const std::size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds timeout = 2s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!ok() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  return ok();
+}
+
+// The logo's graphics screen (the alternate screen) shows.
+void wait_for_picture(ProbedRun& r) {
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (!r.tmux().alternate_screen() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(r.tmux().alternate_screen()) << "the logo does not show";
+}
+
+// The flags that a program could leave changed on a shared terminal descriptor.
+int status_flags(int flags) { return flags & (O_ACCMODE | O_NONBLOCK | O_APPEND | O_ASYNC); }
+
+// SIGTSTP from outside: the program hands the terminal back and stops; after
+// SIGCONT it takes the terminal again and shows its screen once more.
+void stop_then_continue(ProbedRun& r) {
+  const std::string before = r.tmux().stty_before();
+  const pid_t pid = r.child();
+  r.signal(SIGTSTP);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while (proc_state(pid) != 'T' && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(proc_state(pid), 'T') << "the program stops";
+  EXPECT_EQ(r.settings_now(), before) << "stopped, the terminal is as the shell left it";
+  // The terminal may still be taking in the last bytes sent before the stop.
+  EXPECT_TRUE(eventually([&] { return r.tmux().cursor().visible && !r.tmux().alternate_screen(); }))
+      << "stopped, the cursor shows and the picture is left";
+  const std::optional<int> flags = proc_fd_flags(pid, 0);
+  ASSERT_TRUE(flags.has_value());
+  EXPECT_EQ(status_flags(*flags), status_flags(r.in_flags_before()));
+
+  r.signal(SIGCONT);
+  EXPECT_TRUE(r.wait_for_settings(false)) << "raw mode again after continuing";
 }
 
 const std::vector<EndPath>& end_paths() {
@@ -372,33 +435,64 @@ const std::vector<EndPath>& end_paths() {
        },
        End::signal, SIGQUIT,
        [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Nadie a llegado A la Lista", 0ms)); }},
-      {"StopAndContinueThenQuitGuess", {"guess_b"},
+      {"StopAndContinueAtTheMenuThenQuitGuess", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
-         const std::string before = r.tmux().stty_before();
-         const pid_t pid = r.child();
-         const std::optional<int> running_flags = proc_fd_flags(pid, 0);
-         r.signal(SIGTSTP);
-         std::string now;
-         const auto end = std::chrono::steady_clock::now() + 5s;
-         while ((now = r.tmux().stty_now()) != before && std::chrono::steady_clock::now() < end)
-           std::this_thread::sleep_for(10ms);
-         EXPECT_EQ(now, before) << "stopped, the terminal is as the shell left it";
-         while (proc_state(pid) != 'T' && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
-         EXPECT_EQ(proc_state(pid), 'T') << "the program stops";
-         EXPECT_TRUE(r.tmux().cursor().visible);
-         // The terminal's descriptor flags while stopped are those it had while running.
-         EXPECT_EQ(proc_fd_flags(pid, 0), running_flags);
-         r.signal(SIGCONT);
-         while ((now = r.tmux().stty_now()) == before && std::chrono::steady_clock::now() < end)
-           std::this_thread::sleep_for(10ms);
-         EXPECT_NE(now, before) << "raw mode again after continuing";
+         stop_then_continue(r);
          r.enter("1");
          r.wait_for("Ge ett tal (1-100):");
          r.enter("666");
        },
        End::exit_code, 0,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); }},
+      {"StopAndContinueOnTheFarewellScreen", {"guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Tack:");
+         r.keep_screen();
+         ASSERT_FALSE(r.tmux().cursor().visible) << "the key wait hides the cursor";
+         stop_then_continue(r);
+         // The farewell screen again, the cursor hidden again, still waiting.
+         r.wait_until([&](const Screen& s) { return s.dump() == r.kept_screen().dump(); }, "the farewell again");
+         EXPECT_FALSE(r.tmux().cursor().visible);
+         EXPECT_FALSE(r.ended_within(100ms));
+         r.tmux().type("k");
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().dump(), r.kept_screen().dump()); }},
+      {"StopAndContinueWhileTheLogoIsDrawn", {"guess_a"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+         wait_for_picture(r);
+         stop_then_continue(r);  // off the picture while stopped
+         wait_for_picture(r);     // and back on it
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         EXPECT_FALSE(r.tmux().alternate_screen());
+         expect_empty_screen(r);
+         expect_cursor(r, 1, 1);
+       }},
+      {"SigtermWhileTheLogoIsDrawn", {"guess_a"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+         wait_for_picture(r);
+         r.signal(SIGTERM);
+       },
+       End::signal, SIGTERM,
+       [](ProbedRun& r) {
+         // Off the picture onto a cleared screen, the shell at row 1.
+         EXPECT_FALSE(r.tmux().alternate_screen());
+         expect_empty_screen(r);
+         expect_cursor(r, 1, 1);
+       }},
       {"TerminalClosedAtTheMenuPrompt", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -420,10 +514,7 @@ const std::vector<EndPath>& end_paths() {
          r.enter("3");
          r.wait_for("Kiitos:");
          r.tmux().type("k");
-         const auto end = std::chrono::steady_clock::now() + 5s;
-         while (!r.tmux().alternate_screen() && std::chrono::steady_clock::now() < end)
-           std::this_thread::sleep_for(10ms);
-         ASSERT_TRUE(r.tmux().alternate_screen()) << "the logo never showed";
+         wait_for_picture(r);
          r.close_terminal();
        },
        End::terminal_closed},
@@ -529,6 +620,7 @@ TEST_P(EndPaths, EndHandsTheTerminalBack) {
   ASSERT_TRUE(shell_status.has_value());
   EXPECT_EQ(*shell_status, p.end == End::signal ? 128 + p.value : p.value);
   EXPECT_EQ(run.tmux().stty_after(), stty_before);
+  run.tmux().wait_until_still(100ms);  // the terminal has taken in the program's last bytes
   EXPECT_TRUE(run.tmux().cursor().visible) << "the cursor shows again";
   if (p.check) p.check(run);
 }

@@ -8,7 +8,8 @@
 // Settings come from the environment and are removed before the program runs:
 //   GUESS_PROBE_EXEC       the program to run (required)
 //   GUESS_PROBE_DIR        folder for the files written here (required):
-//                          "child" (the program's pid, once started) and
+//                          "child" (the program's pid and the flags of
+//                          standard input before it, once started) and
 //                          "result" (written once it has ended)
 //   GUESS_PROBE_STDIN      if set: the program's standard input is a pipe
 //                          that receives these bytes and then ends
@@ -159,7 +160,7 @@ int main() {
     _exit(127);
   }
   g_child = child;
-  write_file_atomically(dir + "/child", std::to_string(child) + "\n");
+  write_file_atomically(dir + "/child", std::to_string(child) + " " + std::to_string(in_flags_before) + "\n");
 
   struct sigaction sa{};
   sa.sa_handler = on_alarm;
@@ -187,14 +188,22 @@ int main() {
   const int out_flags_after = fcntl(STDOUT_FILENO, F_GETFL);
 
   // Anything still alive here was started by the program and outlived it.
+  // A helper that ends with the program (a sanitizer's tracer, say) may take
+  // a moment to go: only what is still there after half a second counts.
   int leftover = 0;
 #ifdef __linux__
+  const long long grace_end = monotonic_ns() + 500000000LL;
   for (;;) {
     int st;
     const pid_t p = waitpid(-1, &st, WNOHANG);
     if (p > 0) continue;  // ended meanwhile: reaped, not counted
-    if (p == 0) leftover = 1;
-    break;  // -1 with ECHILD: nothing left
+    if (p < 0) break;     // ECHILD: nothing left
+    if (monotonic_ns() >= grace_end) {
+      leftover = 1;
+      break;
+    }
+    const timespec pause{0, 5000000};
+    nanosleep(&pause, nullptr);
   }
 #endif
 
