@@ -37,10 +37,11 @@ case "${1:-play}" in
     install_missing
     build build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
+    if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
+    # Last, so that its summary closes the run.
     build build-sanitize -DGUESS_SANITIZE=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
-    if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
     ;;
   bench)
     install_missing
