@@ -171,7 +171,7 @@ class TerminalHost final : public Host {
   }
 
   void pace(const Frame& frame, PaceStep step) override {
-    if (!session_.output_is_terminal()) return;
+    if (!session_.output_is_terminal() || display_gone_) return;
     if (const int sig = session_.termination_signal()) end_by_signal(sig);
     if (!pacer_.count(step)) return;
     for (;;) {
@@ -184,8 +184,14 @@ class TerminalHost final : public Host {
       }
       if (now >= plan.wait_until_ns) return;
       const std::uint64_t wait_ns = std::min(plan.wait_until_ns - now, Pacer::FRAME_INTERVAL_NS);
-      pollfd p{session_.signal_fd(), POLLIN, 0};
-      poll(&p, 1, static_cast<int>((wait_ns + 999'999) / 1'000'000));
+      pollfd p[2] = {{session_.signal_fd(), POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+      poll(p, 2, static_cast<int>((wait_ns + 999'999) / 1'000'000));
+      if (p[1].revents & (POLLHUP | POLLERR)) {
+        // The terminal has closed under a program that ignores SIGHUP:
+        // nobody is left to watch the picture grow.
+        display_gone_ = true;
+        return;
+      }
     }
   }
 
@@ -436,6 +442,7 @@ class TerminalHost final : public Host {
   TerminalSize graphics_notice_size_{};
 
   Pacer pacer_;
+  bool display_gone_ = false;
 };
 
 }  // namespace

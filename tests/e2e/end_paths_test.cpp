@@ -70,7 +70,7 @@ class ProbedRun {
     bool no_disk = false;                   // drive A: names a folder that does not exist
     std::optional<std::string> stdin_text = std::nullopt;  // keys from a pipe instead of the terminal
     bool output_to_file = false;            // standard output is a file
-    std::string blocked_signals = {};       // the program starts with these blocked ("1,15")
+    std::string ignored_signals = {};       // the program starts with these ignored ("1,15")
   };
 
   explicit ProbedRun(const Setup& setup) {
@@ -84,7 +84,7 @@ class ProbedRun {
              {"GUESS_DRIVE_A", setup.no_disk ? dir_ + "/no-such-drive" : std::string(GUESS_DRIVE_A_DIR)}};
     if (setup.stdin_text) o.env.emplace_back("GUESS_PROBE_STDIN", *setup.stdin_text);
     if (setup.output_to_file) o.env.emplace_back("GUESS_PROBE_STDOUT", output_path());
-    if (!setup.blocked_signals.empty()) o.env.emplace_back("GUESS_PROBE_BLOCK", setup.blocked_signals);
+    if (!setup.ignored_signals.empty()) o.env.emplace_back("GUESS_PROBE_IGNORE", setup.ignored_signals);
     run_ = std::make_unique<TmuxRun>(PROBE, o);
   }
   ~ProbedRun() {
@@ -228,6 +228,23 @@ void expect_cursor(ProbedRun& r, int row, int col) {
 void expect_empty_screen(ProbedRun& r) {
   const Screen s = r.tmux().capture();
   for (const ScreenRow& row : s.rows) EXPECT_EQ(row.text, "") << s.dump();
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream f(path);
+  for (std::string line; std::getline(f, line);) lines.push_back(line);
+  return lines;
+}
+
+// The bytes a process has read so far, from any descriptor.
+long long bytes_read(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long long value = -1;
+  while (f >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
 }
 
 // The flags of a descriptor of a running process, from /proc (octal there).
@@ -518,15 +535,25 @@ const std::vector<EndPath>& end_paths() {
          r.close_terminal();
        },
        End::terminal_closed},
-      // Without the hang-up signal the program learns of the closed terminal
-      // from its input alone.
-      {"TerminalClosedAtTheMenuPromptWithTheHangUpHeldBack", {"guess_b", false, std::nullopt, false, "1"},
+      // Started with SIGHUP ignored (nohup), the program learns of the closed
+      // terminal from its descriptors alone.
+      {"TerminalClosedAtTheMenuPromptUnderNohup", {"guess_b", false, std::nullopt, false, "1"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.close_terminal();
        },
        End::terminal_closed},
-      {"TerminalClosedOnTheFarewellScreenWithTheHangUpHeldBack", {"guess_b", false, std::nullopt, false, "1"},
+      {"TerminalClosedWhileTheLogoIsDrawnUnderNohup", {"guess_a", false, std::nullopt, false, "1"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+         wait_for_picture(r);
+         r.close_terminal();
+       },
+       End::terminal_closed},
+      {"TerminalClosedOnTheFarewellScreenUnderNohup", {"guess_b", false, std::nullopt, false, "1"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
@@ -574,6 +601,74 @@ const std::vector<EndPath>& end_paths() {
          for (const std::string& row : rows) expected += row + "\n";
          EXPECT_EQ(*text, expected);
        }},
+      {"SigtermWithOutputToAFile", {"guess_b", false, std::nullopt, true},
+       [](ProbedRun& r) {
+         r.wait_until_raw();
+         // A typed answer is part of the screen. Nothing shows it, so wait
+         // until the program has read it.
+         const pid_t pid = r.child();
+         const long long before = bytes_read(pid);
+         r.tmux().type("7");
+         ASSERT_TRUE(eventually([&] { return bytes_read(pid) > before; })) << "the key was never read";
+         r.signal(SIGTERM);
+       },
+       End::signal, SIGTERM,
+       [](ProbedRun& r) {
+         expect_empty_screen(r);
+         const std::vector<std::string> lines = file_lines(r.output_path());
+         ASSERT_EQ(lines.size(), 18u) << "the intro and the menu, down to the prompt";
+         EXPECT_EQ(lines.front(), "Nummer gissnings spel v1,0");
+         EXPECT_EQ(lines.back(), "-7");
+       }},
+      {"FatalErrorWithOutputToAFile", {"guess_a", true, std::nullopt, true},
+       [](ProbedRun& r) {
+         r.wait_until_raw();
+         r.enter("3");
+         r.tmux().type("k");  // the farewell's key, waiting already
+         r.key_until_ended();
+       },
+       End::exit_code, 1,
+       [](ProbedRun& r) {
+         const std::vector<std::string> lines = file_lines(r.output_path());
+         ASSERT_GE(lines.size(), 9u);
+         EXPECT_EQ(lines[0], "Sinun kannattaa lukea allaoleva teksti moneen kertaan :");
+         EXPECT_EQ(lines[6].rfind("Disk not ready in module GUESS_A  at address ", 0), 0u) << lines[6];
+         EXPECT_EQ(lines[8].rfind(HIT_ANY_KEY, 0), 0u) << lines[8];
+       }},
+      // Keys from a pipe that end in a key wait: the end of the keys ends the
+      // program there, with the status that end has.
+      {"EndOfKeysFromAPipeOnTheFarewellScreen", {"guess_a", false, "3\n"},
+       [](ProbedRun&) {},
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         EXPECT_FALSE(r.tmux().alternate_screen());
+         EXPECT_EQ(r.tmux().capture().row(1).text, "Sinun kannattaa lukea allaoleva teksti moneen kertaan :");
+       }},
+      {"EndOfKeysFromAPipeAfterTheFatalError", {"guess_a", true, "3\nk"},
+       [](ProbedRun&) {},
+       End::exit_code, 1,
+       [](ProbedRun& r) {
+         const Screen s = r.tmux().capture();
+         EXPECT_EQ(s.row(7).text.rfind("Disk not ready in module GUESS_A  at address ", 0), 0u) << s.dump();
+         EXPECT_EQ(s.row(9).text.rfind(HIT_ANY_KEY, 0), 0u) << s.dump();
+       }},
+      {"EndOfKeysFromAPipeAfterTheBreak", {"guess_b", false, "12\x03"},
+       [](ProbedRun&) {},
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         const Screen s = r.tmux().capture();
+         EXPECT_EQ(s.row(18).text, "-12*Break*") << s.dump();
+         EXPECT_EQ(s.row(19).text, HIT_ANY_KEY);
+       }},
+      {"TerminalClosedWhileStopped", {"guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         const pid_t pid = r.child();
+         r.signal(SIGTSTP);
+         ASSERT_TRUE(eventually([&] { return proc_state(pid) == 'T'; })) << "the program stops";
+         r.close_terminal();
+       },
+       End::terminal_closed},
   };
   return rows;
 }

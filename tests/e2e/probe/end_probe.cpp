@@ -15,8 +15,8 @@
 //                          that receives these bytes and then ends
 //   GUESS_PROBE_STDOUT     if set: the program's standard output is this file
 //   GUESS_PROBE_LIMIT_S    seconds after which the program is killed (default 60)
-//   GUESS_PROBE_BLOCK      signal numbers, separated by commas, that the
-//                          program starts with blocked (as a parent may leave them)
+//   GUESS_PROBE_IGNORE     signal numbers, separated by commas, that the
+//                          program starts with ignored (as nohup leaves SIGHUP)
 //
 // The probe's own exit status mirrors the program's: its exit code, or
 // 128 + n after death by signal n.
@@ -109,13 +109,13 @@ int main() {
   const std::string stdin_text = take_env("GUESS_PROBE_STDIN");
   const std::string stdout_file = take_env("GUESS_PROBE_STDOUT");
   const std::string limit_text = take_env("GUESS_PROBE_LIMIT_S");
-  const std::string block_text = take_env("GUESS_PROBE_BLOCK");
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  for (std::size_t at = 0; at < block_text.size();) {
-    std::size_t comma = block_text.find(',', at);
-    if (comma == std::string::npos) comma = block_text.size();
-    sigaddset(&blocked, std::atoi(block_text.substr(at, comma - at).c_str()));
+  const std::string ignore_text = take_env("GUESS_PROBE_IGNORE");
+  sigset_t ignored;
+  sigemptyset(&ignored);
+  for (std::size_t at = 0; at < ignore_text.size();) {
+    std::size_t comma = ignore_text.find(',', at);
+    if (comma == std::string::npos) comma = ignore_text.size();
+    sigaddset(&ignored, std::atoi(ignore_text.substr(at, comma - at).c_str()));
     at = comma + 1;
   }
   const unsigned limit = limit_text.empty() ? 60u : static_cast<unsigned>(std::atoi(limit_text.c_str()));
@@ -144,7 +144,8 @@ int main() {
   if (child == 0) {
     signal(SIGHUP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
-    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig)
+      if (sigismember(&ignored, sig) == 1) signal(sig, SIG_IGN);
     if (feed_stdin) {
       dup2(feed[0], STDIN_FILENO);
       close(feed[0]);
