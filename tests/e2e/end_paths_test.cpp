@@ -16,7 +16,6 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -230,6 +229,20 @@ void expect_empty_screen(ProbedRun& r) {
   for (const ScreenRow& row : s.rows) EXPECT_EQ(row.text, "") << s.dump();
 }
 
+// The length of the fatal report for the missing disk at the start of `row`
+// ("Disk not ready in module GUESS_A  at address " and hhhh:hhhh), 0 when it is not there.
+std::size_t disk_not_ready_report(const std::string& row) {
+  const std::string head = "Disk not ready in module GUESS_A  at address ";
+  const std::size_t length = head.size() + 9;
+  if (row.size() < length || row.compare(0, head.size(), head) != 0) return 0;
+  for (std::size_t i = head.size(); i < length; ++i) {
+    const char c = row[i];
+    const bool ok = i == head.size() + 4 ? c == ':' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (!ok) return 0;
+  }
+  return length;
+}
+
 std::vector<std::string> file_lines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream f(path);
@@ -380,10 +393,9 @@ const std::vector<EndPath>& end_paths() {
          // line break, the error ending's line break and its request. Console
          // output replaces only the cells it writes: the farewell rows show
          // behind the texts.
-         const std::regex report("Disk not ready in module GUESS_A  at address [0-9A-F]{4}:[0-9A-F]{4}");
-         std::smatch m;
-         ASSERT_TRUE(std::regex_search(s.row(7).text, m, report, std::regex_constants::match_continuous)) << s.dump();
-         expect_cells_from(s.row(7), r.kept_screen().row(7), static_cast<int>(m.length()) + 1);
+         const std::size_t report = disk_not_ready_report(s.row(7).text);
+         ASSERT_GT(report, 0u) << s.dump();
+         expect_cells_from(s.row(7), r.kept_screen().row(7), static_cast<int>(report) + 1);
          EXPECT_EQ(s.row(8).text, r.kept_screen().row(8).text);
          ASSERT_EQ(s.row(9).text.rfind(HIT_ANY_KEY, 0), 0u) << s.dump();
          expect_cells_from(s.row(9), r.kept_screen().row(9), static_cast<int>(HIT_ANY_KEY.size()) + 1);
@@ -632,7 +644,7 @@ const std::vector<EndPath>& end_paths() {
          const std::vector<std::string> lines = file_lines(r.output_path());
          ASSERT_GE(lines.size(), 9u);
          EXPECT_EQ(lines[0], "Sinun kannattaa lukea allaoleva teksti moneen kertaan :");
-         EXPECT_EQ(lines[6].rfind("Disk not ready in module GUESS_A  at address ", 0), 0u) << lines[6];
+         EXPECT_GT(disk_not_ready_report(lines[6]), 0u) << lines[6];
          EXPECT_EQ(lines[8].rfind(HIT_ANY_KEY, 0), 0u) << lines[8];
        }},
       // Keys from a pipe that end in a key wait: the end of the keys ends the
@@ -649,7 +661,7 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 1,
        [](ProbedRun& r) {
          const Screen s = r.tmux().capture();
-         EXPECT_EQ(s.row(7).text.rfind("Disk not ready in module GUESS_A  at address ", 0), 0u) << s.dump();
+         EXPECT_GT(disk_not_ready_report(s.row(7).text), 0u) << s.dump();
          EXPECT_EQ(s.row(9).text.rfind(HIT_ANY_KEY, 0), 0u) << s.dump();
        }},
       {"EndOfKeysFromAPipeAfterTheBreak", {"guess_b", false, "12\x03"},
