@@ -170,18 +170,37 @@ const ResizeCase sizes[] = {
 INSTANTIATE_TEST_SUITE_P(Sizes, WindowSize, ::testing::ValuesIn(sizes),
                          [](const ::testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
 
+void fifty_quick_resizes(TmuxRun& run) {
+  const int steps[][2] = {{79, 25}, {500, 200}, {1, 1}, {80, 24}, {120, 40}, {40, 10}, {81, 26}, {80, 25}, {2, 30}};
+  constexpr int step_count = sizeof steps / sizeof steps[0];
+  for (int i = 0; i < 49; ++i) run.resize(steps[i % step_count][0], steps[i % step_count][1]);
+}
+
 TEST(WindowResizeE2E, FiftyQuickResizesEndOnTheSameScreen) {
   TmuxRun run(GUESS_B);
   const Start start = first_screen(run);
   ASSERT_EQ(start.screen.row(MENU_PROMPT_ROW).text, "-") << start.screen.dump();
-  const int steps[][2] = {{79, 25}, {500, 200}, {1, 1}, {80, 24}, {120, 40}, {40, 10}, {81, 26}, {80, 25}, {2, 30}};
-  constexpr int step_count = sizeof steps / sizeof steps[0];
-  for (int i = 0; i < 49; ++i) run.resize(steps[i % step_count][0], steps[i % step_count][1]);
+  fifty_quick_resizes(run);
   expect_back_as_before(run, start);  // the fiftieth
   // Still the same program, still taking keys.
   run.type("3");
   run.press("Enter");
   EXPECT_TRUE(run.wait_for_text("Tack:")) << run.capture().dump();
+}
+
+TEST(WindowResizeE2E, FiftyQuickResizesOnTheFarewellScreenKeepTheBlinkingName) {
+  TmuxRun run(GUESS_B);
+  first_screen(run);
+  run.type("3");
+  run.press("Enter");
+  ASSERT_TRUE(run.wait_for_text("Tack:")) << run.capture().dump();
+  const Start start{run.wait_until_still(), run.cursor()};
+  ASSERT_TRUE(start.screen.row(4).at(40).blink) << "the name blinks before the resizes";
+  ASSERT_FALSE(start.cursor.visible);
+  fifty_quick_resizes(run);
+  expect_back_as_before(run, start);
+  run.type("k");
+  EXPECT_EQ(run.wait_for_exit().value_or(-1), 0) << "the key wait still takes its key";
 }
 
 TEST(WindowResizeE2E, KeysAreTakenWhileTheNoticeShows) {
