@@ -70,6 +70,7 @@ class ProbedRun {
     std::optional<std::string> stdin_text = std::nullopt;  // keys from a pipe instead of the terminal
     bool output_to_file = false;            // standard output is a file
     std::string ignored_signals = {};       // the program starts with these ignored ("1,15")
+    bool in_background = false;             // started as a background job of a job-control shell
   };
 
   explicit ProbedRun(const Setup& setup) {
@@ -84,8 +85,21 @@ class ProbedRun {
     if (setup.stdin_text) o.env.emplace_back("GUESS_PROBE_STDIN", *setup.stdin_text);
     if (setup.output_to_file) o.env.emplace_back("GUESS_PROBE_STDOUT", output_path());
     if (!setup.ignored_signals.empty()) o.env.emplace_back("GUESS_PROBE_IGNORE", setup.ignored_signals);
-    run_ = std::make_unique<TmuxRun>(PROBE, o);
+    if (!setup.in_background) {
+      run_ = std::make_unique<TmuxRun>(PROBE, o);
+      return;
+    }
+    // A job-control shell starts the probe as a background job and brings it
+    // to the foreground once the test says so.
+    const std::string script = dir_ + "/background.sh";
+    std::ofstream(script) << "#!/bin/sh\nset -m\n"
+                          << shell_quote(PROBE) << " &\n"
+                          << "while [ ! -f " << shell_quote(foreground_flag()) << " ]; do sleep 0.02; done\n"
+                          << "fg %1\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    run_ = std::make_unique<TmuxRun>(script, o);
   }
+  void bring_to_foreground() { std::ofstream(foreground_flag()) << "\n"; }
   ~ProbedRun() {
     run_.reset();  // the terminal goes first, so that nothing is left to end
     std::error_code ec;
@@ -94,6 +108,7 @@ class ProbedRun {
 
   TmuxRun& tmux() { return *run_; }
   std::string output_path() const { return dir_ + "/out.txt"; }
+  std::string foreground_flag() const { return dir_ + "/foreground"; }
 
   pid_t child(std::chrono::milliseconds timeout = 5s) {
     if (child_ > 0) return child_;
@@ -522,6 +537,23 @@ const std::vector<EndPath>& end_paths() {
          expect_empty_screen(r);
          expect_cursor(r, 1, 1);
        }},
+      {"StartedInTheBackgroundThenBroughtToTheForeground", {"guess_b", false, std::nullopt, false, "", true},
+       [](ProbedRun& r) {
+         const pid_t pid = r.child();
+         ASSERT_GT(pid, 0);
+         // Taking the terminal from the background stops the program (SIGTTOU)
+         // before it has changed or drawn anything.
+         ASSERT_TRUE(eventually([&] { return proc_state(pid) == 'T'; })) << "the background job stops";
+         EXPECT_EQ(r.settings_now(), r.tmux().stty_before());
+         expect_empty_screen(r);
+         r.bring_to_foreground();
+         at_menu(r, 18);
+         r.enter("1");
+         r.wait_for("Ge ett tal (1-100):");
+         r.enter("666");
+       },
+       End::exit_code, 0,
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); }},
       {"TerminalClosedAtTheMenuPrompt", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
