@@ -178,7 +178,7 @@ TmuxRun::TmuxRun(const std::string& program, const RunOptions& options) {
   std::ofstream script(dir_ + "/run.sh");
   script << "ulimit -c 0\n"
          << "stty -g > " << d << "/stty_before.tmp && mv " << d << "/stty_before.tmp " << d << "/stty_before\n"
-         << "tty > " << d << "/tty\n"
+         << "tty > " << d << "/tty.tmp && mv " << d << "/tty.tmp " << d << "/tty\n"
          << "sh -c 'echo $$ > \"$0\"/pid.tmp && mv \"$0\"/pid.tmp \"$0\"/pid && exec \"$@\"' " << d << " " << env << " "
          << shell_quote(program);
   if (!options.stdin_file.empty()) script << " < " << shell_quote(options.stdin_file);
