@@ -64,18 +64,6 @@ std::vector<guess::Key> keys_of(const std::vector<KeyEvent>& events) {
   return keys;
 }
 
-// Whether the bytes hold a control sequence as long as the decoder's limit.
-// Such a sequence is judged by its length so far, which depends on where the
-// pieces were cut; terminals never send one, so the comparison leaves it out.
-bool has_overlong_sequence(std::string_view bytes) {
-  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
-    std::size_t n = at + 2;
-    while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] <= 0x3F) ++n;
-    if (n - at >= KeyDecoder::MAX_SEQUENCE) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -138,8 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Without any pause long enough for the Esc timeout, the pieces must give
   // the keys that the same bytes give in one piece.
-  const std::string_view all(fed.data(), fed.size());
-  if (!timed_out && !has_overlong_sequence(all)) {
+  if (!timed_out) {
+    const std::string_view all(fed.data(), fed.size());
     std::vector<KeyEvent> whole;
     KeyDecoder one;
     one.feed(all, 0, whole);
