@@ -2,19 +2,12 @@
 
 #include "console/console.h"
 #include "console/headless_host.h"
+#include "support/ending.h"
 
 namespace guess {
 namespace {
 
-ProgramEnd end_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ProgramEnd& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the program did not end";
-  return {};
-}
+using testing::end_of;
 
 TEST(ProgramEnds, EndProgramLeavesTheTextScreen) {
   HeadlessHost host;

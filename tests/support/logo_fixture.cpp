@@ -79,16 +79,6 @@ Bytes make_bmp(const BmpPicture& pic) {
   return b;
 }
 
-ProgramEnd end_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const ProgramEnd& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the program did not end";
-  return {};
-}
-
 std::string graphics_row_text(const Console& con, int row) {
   std::string s;
   for (int c = 1; c <= GRAPHICS_TEXT_COLUMNS; ++c) {

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/program_end.h"
+#include "support/ending.h"
 
 namespace guess::testing {
 
@@ -54,9 +55,6 @@ Bytes make_bmp(const BmpPicture& pic);
 // Little-endian field writers, for fixtures that patch a header.
 void put16(Bytes& b, std::size_t offset, std::uint16_t v);
 void put32(Bytes& b, std::size_t offset, std::uint32_t v);
-
-// Runs f and returns how the program ended; fails the test when it did not end.
-ProgramEnd end_of(const std::function<void()>& f);
 
 // The characters printed on a row of the graphics text grid (trailing blanks dropped).
 std::string graphics_row_text(const Console& con, int row);
