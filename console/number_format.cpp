@@ -27,7 +27,7 @@ std::string format_number(float x) {
     if (i >= 0) {
       ++kept[i];
     } else {
-      kept = "1" + kept.substr(0, NUMBER_DIGITS - 1);
+      kept[0] = '1';  // the carry ran through all seven nines: one place higher
       ++exp10;
     }
   }

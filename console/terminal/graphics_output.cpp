@@ -26,7 +26,6 @@ constexpr int GLYPH = 8;
 
 struct Rgb8 {
   int r = 0, g = 0, b = 0;
-  friend constexpr bool operator==(Rgb8, Rgb8) = default;
 };
 
 // A 6-bit register value as 8 bits, 63 giving 255.
