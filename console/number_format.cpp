@@ -37,16 +37,16 @@ std::string format_number(float x) {
 
   if (std::abs(e) <= 7 && e + n <= 7) {
     if (e >= 0) {
-      out += kept + std::string(e, '0');
+      out.append(kept).append(e, '0');
     } else if (e + n > 0) {
-      out += kept.substr(0, e + n) + "." + kept.substr(e + n);
+      out.append(kept, 0, e + n).append(1, '.').append(kept, e + n);
     } else {
-      out += "." + std::string(-(e + n), '0') + kept;
+      out.append(1, '.').append(-(e + n), '0').append(kept);
     }
     return out;
   }
-  out += kept.substr(0, 1);
-  if (n > 1) out += "." + kept.substr(1);
+  out.append(kept, 0, 1);
+  if (n > 1) out.append(1, '.').append(kept, 1);
   const int shown = e + n - 1;
   char ebuf[16];
   std::snprintf(ebuf, sizeof ebuf, "E%c%02d", shown < 0 ? '-' : '+', std::abs(shown));
