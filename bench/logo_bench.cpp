@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "editions/edition.h"
 #include "logo/byte_file.h"
 #include "logo/logo.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "console/program_end.h"
-#include "console/terminal/text_renderer.h"
+#include "terminal/text_renderer.h"
 #include "editions/edition.h"
 #include "engine/engine.h"
 

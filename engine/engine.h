@@ -33,8 +33,4 @@ void play_game(const Edition& edition, Console& console, RunState& state);
 void show_best_result(const Edition& edition, Console& console, RunState& state);
 [[noreturn]] void show_farewell(const Edition& edition, Console& console, RunState& state, LogoDisplay show_logo);
 
-// The whole program on the terminal: returns the exit status (or re-raises
-// the signal that ended it).
-int run_program(const Edition& edition, LogoDisplay show_logo = nullptr);
-
 }  // namespace guess

@@ -1,2 +1,2 @@
-#include "engine/engine.h"
+#include "programs/program_main.h"
 int main() { return guess::run_program(guess::SPANISH_EDITION); }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "console/random.h"
 
 namespace guess {

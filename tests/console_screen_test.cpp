@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 
 namespace guess {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "console/cp437.h"
 #include "console/graphics_screen.h"
-#include "console/terminal/graphics_output.h"
+#include "terminal/graphics_output.h"
 
 namespace guess {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/graphics_screen.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 
 namespace guess {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "console/line_input.h"
 
 namespace guess {

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "logo/byte_file.h"
 #include "support/logo_fixture.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "engine/engine.h"
 #include "logo/logo.h"
 #include "support/logo_fixture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 namespace guess {
 namespace {

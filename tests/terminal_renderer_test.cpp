@@ -1,4 +1,4 @@
-#include "console/terminal/text_renderer.h"
+#include "terminal/text_renderer.h"
 
 #include <gtest/gtest.h>
 

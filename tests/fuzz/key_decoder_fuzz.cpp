@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 using guess::KeyDecoder;
 using guess::KeyEvent;

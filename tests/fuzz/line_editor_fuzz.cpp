@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "console/line_editor.h"
 #include "console/line_input.h"
 #include "console/program_end.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "console/program_end.h"
 #include "editions/edition.h"
 #include "logo/byte_file.h"

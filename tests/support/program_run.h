@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 #include "editions/cp437_literal.h"
 #include "editions/edition.h"
 #include "engine/engine.h"

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_host.h"
+#include "terminal/terminal_host.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -14,11 +14,11 @@
 
 #include "console/cp437.h"
 #include "console/program_end.h"
-#include "console/terminal/graphics_output.h"
-#include "console/terminal/key_decoder.h"
-#include "console/terminal/pacer.h"
-#include "console/terminal/terminal_session.h"
-#include "console/terminal/text_renderer.h"
+#include "terminal/graphics_output.h"
+#include "terminal/key_decoder.h"
+#include "terminal/pacer.h"
+#include "terminal/terminal_session.h"
+#include "terminal/text_renderer.h"
 
 namespace guess {
 

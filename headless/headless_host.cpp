@@ -1,4 +1,4 @@
-#include "console/headless_host.h"
+#include "headless/headless_host.h"
 
 namespace guess {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal/text_renderer.h"
+#include "terminal/text_renderer.h"
 
 namespace guess {
 

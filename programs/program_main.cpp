@@ -4,8 +4,9 @@
 #include <exception>
 #include <memory>
 
-#include "console/terminal/terminal_host.h"
-#include "engine/engine.h"
+#include "programs/program_main.h"
+
+#include "terminal/terminal_host.h"
 
 namespace guess {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/graphics_output.h"
+#include "terminal/graphics_output.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/terminal/pacer.h"
+#include "terminal/pacer.h"
 
 namespace guess {
 
