@@ -1,16 +1,40 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one place:
-#   ./dev.sh play [a|b|c]   build and start a game (a: Finnish, b: Swedish, c: Spanish)
-#   ./dev.sh test           build and run every test, then again under the sanitizers
-#   ./dev.sh bench          build and run the benchmarks
+#   ./dev.sh play [a|b|c]         build the three programs and start one (a: Finnish, b: Swedish, c: Spanish)
+#   ./dev.sh test                 build and run every test, then again under the sanitizers
+#   ./dev.sh bench                build and run the benchmarks
+#   ./dev.sh packages [play|test|bench]   print the Debian packages that command needs
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsixel-dev tmux clang libclang-rt-14-dev)
+# The Debian packages each command needs, one group per line. A new test stage
+# adds its packages to TEST_PACKAGES; CI installs `./dev.sh packages test`.
+PLAY_PACKAGES=(
+  g++ cmake ninja-build pkg-config libsixel-dev  # the programs
+)
+TEST_PACKAGES=(
+  "${PLAY_PACKAGES[@]}"
+  libgtest-dev libgmock-dev tmux                 # unit and end-to-end tests
+  clang libclang-rt-14-dev                       # fuzz targets
+  libbenchmark-dev                               # benchmarks
+)
+BENCH_PACKAGES=(
+  "${PLAY_PACKAGES[@]}"
+  libbenchmark-dev
+)
 
-install_missing() {
-  local missing=()
-  for p in "${PACKAGES[@]}"; do
+packages_for() {  # packages_for <command>: the list, one a line
+  case "$1" in
+    play) printf '%s\n' "${PLAY_PACKAGES[@]}" ;;
+    test) printf '%s\n' "${TEST_PACKAGES[@]}" | awk '!seen[$0]++' ;;
+    bench) printf '%s\n' "${BENCH_PACKAGES[@]}" ;;
+    *) echo "usage: $0 packages [play|test|bench]" >&2; exit 2 ;;
+  esac
+}
+
+install_missing() {  # install_missing <command>
+  local missing=() p
+  for p in $(packages_for "$1"); do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -29,12 +53,12 @@ build() {  # build <dir> [cmake options...]
 
 case "${1:-play}" in
   play)
-    install_missing
+    install_missing play
     build build
     exec "./build/guess_${2:-a}"
     ;;
   test)
-    install_missing
+    install_missing test
     build build
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
@@ -44,12 +68,15 @@ case "${1:-play}" in
       ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
     ;;
   bench)
-    install_missing
+    install_missing bench
     build build-bench -DCMAKE_BUILD_TYPE=Release -DGUESS_BENCHMARKS=ON
     for b in build-bench/bench/*_bench; do "$b"; done
     ;;
+  packages)
+    packages_for "${2:-test}"
+    ;;
   *)
-    echo "usage: $0 play [a|b|c] | test | bench" >&2
+    echo "usage: $0 play [a|b|c] | test | bench | packages [play|test|bench]" >&2
     exit 2
     ;;
 esac
