@@ -369,40 +369,21 @@ std::size_t KeyDecoder::decode_string(std::string_view in, std::vector<KeyEvent>
 }
 
 std::size_t KeyDecoder::decode_utf8(std::string_view in, std::vector<KeyEvent>& out, bool final) {
-  const auto b0 = static_cast<std::uint8_t>(in[0]);
-  std::size_t len;
-  std::uint8_t lo = 0x80, hi = 0xBF;  // range of the second byte
-  char32_t cp;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-    cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    cp = b0 & 0x0F;
-    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
-    if (b0 == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    cp = b0 & 0x07;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 1;  // not a lead byte: dropped
+  const Utf8Step step = guess::decode_utf8(in);
+  switch (step.status) {
+    case Utf8Step::Status::incomplete:
+      return final ? step.length : 0;
+    case Utf8Step::Status::invalid:
+      return step.length;  // dropped up to the byte that broke it
+    case Utf8Step::Status::complete:
+      break;
   }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (k >= in.size()) return final ? k : 0;
-    const auto b = static_cast<std::uint8_t>(in[k]);
-    const std::uint8_t l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (b < l || b > h) return k;  // broken: dropped up to the byte that broke it
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  const int c = unicode_to_cp437(cp);
-  if (c < 0) {
+  if (const int c = unicode_to_cp437(step.code_point); c < 0) {
     out.push_back(KeyEvent{KeyEvent::Kind::unmappable, Key{}, {}});
   } else {
     push_key(out, Key::character(static_cast<std::uint8_t>(c)));
   }
-  return len;
+  return step.length;
 }
 
 }  // namespace guess

@@ -1,9 +1,11 @@
 #include "console/cp437.h"
+#include "editions/cp437_literal.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace guess {
 namespace {
@@ -47,6 +49,18 @@ TEST(Cp437, Utf8Encoding) {
     append_utf8(out, c.u);
     EXPECT_EQ(out, c.bytes);
   }
+}
+
+// Every character of the upper half of the code page, spelled in UTF-8 in the
+// source, becomes its own byte when the program is built.
+TEST(Cp437, EveryUpperCharacterPassesThroughTheTextLiteral) {
+  constexpr std::string_view upper = "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"_cp437;
+  static_assert(upper.size() == 128);
+  for (std::size_t i = 0; i < upper.size(); ++i)
+    EXPECT_EQ(static_cast<unsigned char>(upper[i]), 0x80 + i) << "byte " << std::hex << 0x80 + i;
+  static_assert("Grüße"_cp437 == std::string_view("Gr\x81\xE1" "e"));
+  static_assert("Français"_cp437 == std::string_view("Fran\x87" "ais"));
+  static_assert("☺♥\u2302"_cp437 == std::string_view("\x01\x03\x7F"));
 }
 
 }  // namespace
