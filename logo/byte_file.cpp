@@ -114,7 +114,9 @@ std::filesystem::path ByteFiles::default_drive_folder() {
   const std::filesystem::path dir = exe.parent_path();
   const std::filesystem::path beside = dir / "drive_a";
   if (is_folder(beside)) return beside;
-  const std::filesystem::path installed = dir / ".." / "share" / "guess" / "drive_a";
+  // Where the install put it: relative to the executable's folder, so that an
+  // installed tree still works when moved, or a full path.
+  const std::filesystem::path installed = dir / GUESS_INSTALLED_DRIVE_A;
   if (is_folder(installed)) return installed.lexically_normal();
   return beside;
 }
