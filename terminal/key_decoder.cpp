@@ -16,6 +16,7 @@ enum class KeyId : std::uint8_t {
   up, down, left, right, home, end, page_up, page_down, insert, del, center,
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
   back_tab, keypad_enter,
+  count  // not a key: the number of keys
 };
 
 // Modifier bits as the terminals number them (their parameter is 1 + these).
@@ -24,36 +25,45 @@ constexpr std::uint8_t SHIFT = 1, ALT = 2, CTRL = 4, META = 8;
 // The PC's codes of each key: a character, or the scan code alone, with
 // Shift, Ctrl and Alt. 0 is a combination the PC keyboard does not report.
 struct Codes {
+  KeyId key;
   std::uint8_t ch, plain, shift, ctrl, alt;
 };
 
-constexpr std::array<Codes, 25> CODES = {{
-    {0, 72, 72, 141, 152},   // up
-    {0, 80, 80, 145, 160},   // down
-    {0, 75, 75, 115, 155},   // left
-    {0, 77, 77, 116, 157},   // right
-    {0, 71, 71, 119, 151},   // home
-    {0, 79, 79, 117, 159},   // end
-    {0, 73, 73, 132, 153},   // page up
-    {0, 81, 81, 118, 161},   // page down
-    {0, 82, 82, 146, 162},   // insert
-    {0, 83, 83, 147, 163},   // delete
-    {0, 76, 76, 143, 0},     // keypad 5
-    {0, 59, 84, 94, 104},    // F1
-    {0, 60, 85, 95, 105},
-    {0, 61, 86, 96, 106},
-    {0, 62, 87, 97, 107},
-    {0, 63, 88, 98, 108},
-    {0, 64, 89, 99, 109},
-    {0, 65, 90, 100, 110},
-    {0, 66, 91, 101, 111},
-    {0, 67, 92, 102, 112},
-    {0, 68, 93, 103, 113},   // F10
-    {0, 133, 135, 137, 139}, // F11
-    {0, 134, 136, 138, 140}, // F12
-    {0, 15, 15, 15, 15},     // Shift+Tab
-    {13, 0, 0, 0, 0},        // keypad Enter
-}};
+constexpr Codes CODES[] = {
+    {KeyId::up, 0, 72, 72, 141, 152},
+    {KeyId::down, 0, 80, 80, 145, 160},
+    {KeyId::left, 0, 75, 75, 115, 155},
+    {KeyId::right, 0, 77, 77, 116, 157},
+    {KeyId::home, 0, 71, 71, 119, 151},
+    {KeyId::end, 0, 79, 79, 117, 159},
+    {KeyId::page_up, 0, 73, 73, 132, 153},
+    {KeyId::page_down, 0, 81, 81, 118, 161},
+    {KeyId::insert, 0, 82, 82, 146, 162},
+    {KeyId::del, 0, 83, 83, 147, 163},
+    {KeyId::center, 0, 76, 76, 143, 0},  // keypad 5
+    {KeyId::f1, 0, 59, 84, 94, 104},
+    {KeyId::f2, 0, 60, 85, 95, 105},
+    {KeyId::f3, 0, 61, 86, 96, 106},
+    {KeyId::f4, 0, 62, 87, 97, 107},
+    {KeyId::f5, 0, 63, 88, 98, 108},
+    {KeyId::f6, 0, 64, 89, 99, 109},
+    {KeyId::f7, 0, 65, 90, 100, 110},
+    {KeyId::f8, 0, 66, 91, 101, 111},
+    {KeyId::f9, 0, 67, 92, 102, 112},
+    {KeyId::f10, 0, 68, 93, 103, 113},
+    {KeyId::f11, 0, 133, 135, 137, 139},
+    {KeyId::f12, 0, 134, 136, 138, 140},
+    {KeyId::back_tab, 0, 15, 15, 15, 15},
+    {KeyId::keypad_enter, 13, 0, 0, 0, 0},
+};
+
+constexpr bool rows_in_key_order() {
+  for (std::size_t i = 0; i < std::size(CODES); ++i)
+    if (static_cast<std::size_t>(CODES[i].key) != i) return false;
+  return true;
+}
+static_assert(std::size(CODES) == static_cast<std::size_t>(KeyId::count), "CODES needs exactly one row for each KeyId");
+static_assert(rows_in_key_order(), "the rows of CODES must stand in the order of KeyId");
 
 // The key sequences, written without their leading Esc. CSI forms are listed
 // without modifier parameters: "CSI 1;5C" is looked up as "[C" with Ctrl.
@@ -90,7 +100,7 @@ constexpr Sequence SEQUENCES[] = {
 };
 
 std::optional<Key> key_of(KeyId id, std::uint8_t mods) {
-  const Codes& c = CODES[static_cast<std::size_t>(id)];
+  const Codes& c = CODES[static_cast<std::size_t>(id)];  // one row per key: checked above
   if (c.ch != 0) return Key::character(c.ch);
   const std::uint8_t s = (mods & CTRL) ? c.ctrl : (mods & (ALT | META)) ? c.alt : (mods & SHIFT) ? c.shift : c.plain;
   if (s == 0) return std::nullopt;
