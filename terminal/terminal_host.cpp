@@ -17,6 +17,7 @@
 #include "terminal/graphics_output.h"
 #include "terminal/key_decoder.h"
 #include "terminal/pacer.h"
+#include "terminal/terminal_codes.h"
 #include "terminal/terminal_session.h"
 #include "terminal/text_renderer.h"
 
@@ -53,10 +54,9 @@ bool inside_multiplexer() {
   return !env("TMUX").empty() || !env("STY").empty() || term.starts_with("screen") || term.starts_with("tmux");
 }
 
-constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
-constexpr std::string_view SYNC_END = "\x1b[?2026l";
-constexpr std::string_view ENTER_ALTERNATE = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view LEAVE_ALTERNATE = "\x1b[?1049l";
+using codes::SYNC_BEGIN;
+using codes::SYNC_END;
+constexpr std::string_view LEAVE_ALTERNATE = codes::LEAVE_ALTERNATE_SCREEN;
 
 // How long the probe for graphics support waits for the terminal's answers.
 constexpr std::uint64_t PROBE_DEADLINE_MS = 200;
@@ -308,7 +308,9 @@ class TerminalHost final : public Host {
   void present_graphics(const GraphicsScreen& screen, std::string& out) {
     if (!probed_) probe_graphics();
     if (!in_alternate_) {
-      out += ENTER_ALTERNATE;
+      out += codes::ENTER_ALTERNATE_SCREEN;
+      out += codes::HIDE_CURSOR;
+      out += codes::CLEAR_ALL;
       in_alternate_ = true;
       graphics_valid_ = false;
       graphics_notice_shown_ = false;

@@ -316,7 +316,7 @@ TerminalSize TerminalSession::size() const {
   struct winsize ws{};
   const int fd = output_tty_ ? STDOUT_FILENO : tty_fd_;
   if (fd >= 0 && ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    return TerminalSize{ws.ws_row, ws.ws_col};
+    return TerminalSize{ws.ws_row, ws.ws_col, ws.ws_xpixel, ws.ws_ypixel};
   return TerminalSize{};
 }
 

@@ -13,6 +13,7 @@ namespace guess {
 struct TerminalSize {
   int rows = TEXT_ROWS;
   int cols = TEXT_COLUMNS;
+  int pixel_width = 0, pixel_height = 0;  // of the whole window; 0: the terminal does not tell
   friend constexpr bool operator==(TerminalSize, TerminalSize) = default;
 };
 

@@ -1,0 +1,52 @@
+// The terminal codes that several parts of the terminal layer send, and the
+// PC's colours, in one place.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace guess::codes {
+
+// Synchronized output: the terminal shows what comes between the two at once.
+inline constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
+inline constexpr std::string_view SYNC_END = "\x1b[?2026l";
+
+inline constexpr std::string_view RESET_ATTRIBUTES = "\x1b[0m";
+inline constexpr std::string_view CURSOR_HOME = "\x1b[H";
+inline constexpr std::string_view ERASE_SCREEN = "\x1b[2J";
+// Attributes reset, cursor home, screen erased.
+inline constexpr std::string_view CLEAR_ALL = "\x1b[0m\x1b[H\x1b[2J";
+
+inline constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
+inline constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+
+inline constexpr std::string_view ENTER_ALTERNATE_SCREEN = "\x1b[?1049h";
+inline constexpr std::string_view LEAVE_ALTERNATE_SCREEN = "\x1b[?1049l";
+
+// Some terminals ignore a control sequence with more parameters than this.
+inline constexpr int MAX_PARAMETERS = 10;
+
+struct Rgb8 {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend constexpr bool operator==(Rgb8, Rgb8) = default;
+};
+
+// The PC's sixteen text colours, in the PC's order.
+inline constexpr std::array<Rgb8, 16> PC_RGB{{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// The PC's order (blue first) in the ANSI order (red first): PC colour c is
+// ANSI colour PC_TO_ANSI[c % 8], bright when c >= 8.
+inline constexpr std::array<int, 8> PC_TO_ANSI{0, 4, 2, 6, 1, 5, 3, 7};
+
+// SGR numbers of a PC colour among the sixteen ANSI colours.
+constexpr int ansi_foreground(int pc) { return (pc < 8 ? 30 : 90) + PC_TO_ANSI[pc % 8]; }
+constexpr int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + PC_TO_ANSI[pc % 8]; }
+
+static_assert(ansi_foreground(4) == 31 && ansi_foreground(1) == 34 && ansi_background(14) == 103);
+
+}  // namespace guess::codes
