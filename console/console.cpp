@@ -178,6 +178,7 @@ void Console::end_program() {
   // Open files are closed by their owners as the end unwinds the program.
   if (mode_ != VideoMode::text) {
     update_display();  // the finished picture is seen before the text mode blanks it
+    host_.hold_picture();
     set_screen_mode(0);
   }
   cursor_ = CursorShape::hidden;

@@ -58,6 +58,10 @@ class Host {
   // Called after each slow graphics step; a real display shows the progress
   // at its own pace.
   virtual void pace(const Frame& frame, PaceStep step) { (void)frame; (void)step; }
+  // Called when the program ends with the graphics picture shown, after it
+  // has been presented whole: a real display keeps it in view for a while
+  // (the picture is otherwise seen only while it is drawn).
+  virtual void hold_picture() {}
 
   virtual TimeOfDay time_of_day() = 0;
 };
