@@ -17,18 +17,70 @@ bool is_word_char(char ch) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-constexpr std::uint8_t CTRL_B = 2, CTRL_C = 3, CTRL_E = 5, CTRL_F = 6, BACKSPACE = 8, TAB = 9, CTRL_J = 10,
-                       CTRL_K = 11, ENTER = 13, CTRL_N = 14, CTRL_R = 18, CTRL_T = 20, CTRL_U = 21, ESC = 27,
-                       CTRL_BACKSLASH = 28, CTRL_BRACKET = 29;
-
 constexpr EditResult BEEP{EditAction::more, true, false};
+
+constexpr Key ch(std::uint8_t c) { return Key::character(c); }
+constexpr Key ext(std::uint8_t s) { return Key::extended(s); }
+
+constexpr bool KEEPS = true, LEAVES = false;
+
+constexpr EditKey KEYS[] = {
+    {ext(scan::LEFT), Edit::left, LEAVES, "Left"},
+    {ch(29), Edit::left, LEAVES, "Ctrl+]"},
+    {ext(scan::RIGHT), Edit::right, LEAVES, "Right"},
+    {ch(28), Edit::right, LEAVES, "Ctrl+\\"},
+    {ext(scan::HOME), Edit::home, LEAVES, "Home"},
+    {ch(11), Edit::home, LEAVES, "Ctrl+K"},
+    {ext(scan::END), Edit::end, LEAVES, "End"},
+    {ch(14), Edit::end, LEAVES, "Ctrl+N"},
+    {ext(scan::CTRL_LEFT), Edit::word_left, LEAVES, "Ctrl+Left"},
+    {ch(2), Edit::word_left, LEAVES, "Ctrl+B"},
+    {ext(scan::CTRL_RIGHT), Edit::word_right, LEAVES, "Ctrl+Right"},
+    {ch(6), Edit::word_right, LEAVES, "Ctrl+F"},
+    {ch(8), Edit::backspace, KEEPS, "Backspace"},
+    {ext(scan::DELETE), Edit::delete_char, KEEPS, "Delete"},
+    {ext(scan::CTRL_END), Edit::erase_to_end, LEAVES, "Ctrl+End"},
+    {ch(5), Edit::erase_to_end, LEAVES, "Ctrl+E"},
+    {ch(27), Edit::erase_line, LEAVES, "Esc"},
+    {ch(21), Edit::erase_line, LEAVES, "Ctrl+U"},
+    {ch(9), Edit::tab, KEEPS, "Tab"},
+    {ext(scan::INSERT), Edit::toggle_insert, KEEPS, "Insert"},
+    {ch(18), Edit::toggle_insert, KEEPS, "Ctrl+R"},
+    {ch(20), Edit::key_line, KEEPS, "Ctrl+T"},
+    {ch(10), Edit::nothing, LEAVES, "Ctrl+J"},
+    {ch(13), Edit::enter, LEAVES, "Enter"},
+    {ch(3), Edit::break_key, LEAVES, "Ctrl+C"},
+    {ext(scan::CTRL_BREAK), Edit::break_key, LEAVES, "Ctrl+Break"},
+};
+
+constexpr bool each_key_once() {
+  for (std::size_t i = 0; i < std::size(KEYS); ++i)
+    for (std::size_t j = i + 1; j < std::size(KEYS); ++j)
+      if (KEYS[i].key == KEYS[j].key) return false;
+  return true;
+}
+static_assert(each_key_once(), "a key stands twice in the editing key table");
+
+const EditKey* find_key(Key key) {
+  for (const EditKey& k : KEYS)
+    if (k.key == key) return &k;
+  return nullptr;
+}
+
+bool is_function_key(std::uint8_t s) { return (s >= scan::F1 && s <= scan::F10) || s == scan::F11 || s == scan::F12; }
 
 }  // namespace
 
+const std::span<const EditKey> EDIT_KEYS{KEYS};
+
 EditResult LineEditor::feed(Key key) {
-  if (key.is_extended()) return extended_key(key.scan);
+  if (const EditKey* k = find_key(key)) {
+    if (!k->keeps_insert) insert_ = false;
+    return apply(k->edit);
+  }
+  if (key.is_extended()) return is_function_key(key.scan) ? EditResult{} : BEEP;
   if (key.ch >= 32 || is_typed_control(key.ch)) return type_char(key.ch) ? EditResult{} : BEEP;
-  return control_key(key.ch);
+  return BEEP;  // Ctrl+G, Ctrl+L and the rest
 }
 
 bool LineEditor::type_char(std::uint8_t c) {
@@ -44,106 +96,60 @@ bool LineEditor::type_char(std::uint8_t c) {
   return true;
 }
 
-EditResult LineEditor::control_key(std::uint8_t c) {
-  switch (c) {
-    case ENTER:
-      insert_ = false;
-      return {EditAction::enter, false, false};
-    case CTRL_C:
-      insert_ = false;
-      return {EditAction::break_key, false, false};
-    case BACKSPACE:
-      backspace();
-      return {};
-    case TAB: {
-      const int blanks = 8 - pos_ % 8;
-      for (int i = 0; i < blanks; ++i) {
-        if (!type_char(' ')) return BEEP;
-      }
-      return {};
-    }
-    case CTRL_J:
-      insert_ = false;
-      return {};
-    case CTRL_BRACKET:
-      return extended_key(scan::LEFT);
-    case CTRL_BACKSLASH:
-      return extended_key(scan::RIGHT);
-    case CTRL_K:
-      return extended_key(scan::HOME);
-    case CTRL_N:
-      return extended_key(scan::END);
-    case CTRL_B:
-      return extended_key(scan::CTRL_LEFT);
-    case CTRL_F:
-      return extended_key(scan::CTRL_RIGHT);
-    case CTRL_E:
-      return extended_key(scan::CTRL_END);
-    case ESC:
-    case CTRL_U:
-      insert_ = false;
-      line_.clear();
-      pos_ = 0;
-      return {};
-    case CTRL_R:
-      return extended_key(scan::INSERT);
-    case CTRL_T:
-      return {EditAction::more, false, true};
-    default:
-      return BEEP;  // Ctrl+G, Ctrl+L and the rest
-  }
-}
-
-EditResult LineEditor::extended_key(std::uint8_t s) {
+EditResult LineEditor::apply(Edit edit) {
   const int length = static_cast<int>(line_.size());
-  switch (s) {
-    case scan::LEFT:
-      insert_ = false;
+  switch (edit) {
+    case Edit::left:
       if (pos_ > 0) --pos_;
       return {};
-    case scan::RIGHT:
-      insert_ = false;
+    case Edit::right:
       if (pos_ < length) {
         ++pos_;
         return {};
       }
       return type_char(' ') ? EditResult{} : BEEP;  // as if the space bar had been typed
-    case scan::HOME:
-      insert_ = false;
+    case Edit::home:
       pos_ = 0;
       return {};
-    case scan::END:
-      insert_ = false;
+    case Edit::end:
       pos_ = length;
       return {};
-    case scan::CTRL_LEFT:
-      insert_ = false;
+    case Edit::word_left:
       word_left();
       return {};
-    case scan::CTRL_RIGHT:
-      insert_ = false;
+    case Edit::word_right:
       word_right();
       return {};
-    case scan::CTRL_END:
-      insert_ = false;
-      line_.erase(static_cast<std::size_t>(pos_));
+    case Edit::backspace:
+      backspace();
       return {};
-    case scan::INSERT:
-      insert_ = !insert_;
-      return {};
-    case scan::DELETE:
+    case Edit::delete_char:
       erase_under_cursor();
       return {};
-    case scan::CTRL_BREAK:
-      insert_ = false;
+    case Edit::erase_to_end:
+      line_.erase(static_cast<std::size_t>(pos_));
+      return {};
+    case Edit::erase_line:
+      line_.clear();
+      pos_ = 0;
+      return {};
+    case Edit::tab:
+      for (int blanks = 8 - pos_ % 8; blanks > 0; --blanks)
+        if (!type_char(' ')) return BEEP;
+      return {};
+    case Edit::toggle_insert:
+      insert_ = !insert_;
+      return {};
+    case Edit::key_line:
+      return {EditAction::more, false, true};
+    case Edit::enter:
+      return {EditAction::enter, false, false};
+    case Edit::break_key:
       return {EditAction::break_key, false, false};
-    default:
-      break;
+    case Edit::nothing:
+      return {};
   }
-  if ((s >= scan::F1 && s <= scan::F10) || s == scan::F11 || s == scan::F12) return {};
-  // Keys the keyboard service never passes on are not keys at all.
-  if (!is_reported_scan_code(s)) return {};
-  return BEEP;
+  return {};
 }
 
 void LineEditor::word_left() {

@@ -1,6 +1,7 @@
 // The line being typed: the keys that edit it, and its picture on the text
 // screen. The editor knows nothing of the screen; the view only draws.
 #pragma once
+#include <span>
 #include <string>
 
 #include "console/key.h"
@@ -19,6 +20,27 @@ struct EditResult {
   bool toggle_key_line = false;
 };
 
+// What an editing key does to the line.
+enum class Edit {
+  left, right, home, end, word_left, word_right,    // moves
+  backspace, delete_char, erase_to_end, erase_line,  // erases
+  tab, toggle_insert, key_line, enter, break_key,
+  nothing,  // a key that only leaves insert mode, or is ignored
+};
+
+// One editing key: what it does and whether insert mode stays on after it.
+// Every key not listed types itself (characters from 32 up, and the control
+// characters that are typed like any character), is ignored (function keys)
+// or beeps.
+struct EditKey {
+  Key key;
+  Edit edit;
+  bool keeps_insert;
+  const char* name;  // as the README's key table names it
+};
+
+extern const std::span<const EditKey> EDIT_KEYS;
+
 class LineEditor {
  public:
   EditResult feed(Key key);
@@ -30,8 +52,7 @@ class LineEditor {
  private:
   // Types one character in the current mode; false when the line is full.
   bool type_char(std::uint8_t c);
-  EditResult control_key(std::uint8_t c);
-  EditResult extended_key(std::uint8_t scan);
+  EditResult apply(Edit edit);
 
   void word_left();
   void word_right();

@@ -87,8 +87,7 @@ struct Model {
         case scan::CTRL_BREAK: insert = false; action = EditAction::break_key; return;
       }
       if ((k.scan >= scan::F1 && k.scan <= scan::F10) || k.scan == scan::F11 || k.scan == scan::F12) return;
-      // Scan codes that the keyboard service drops are no keys at all.
-      if (is_reported_scan_code(k.scan)) beep = true;
+      beep = true;
       return;
     }
     const std::uint8_t c = k.ch;
@@ -127,7 +126,10 @@ std::vector<Key> keys_of(const std::uint8_t* data, std::size_t size) {
   std::vector<Key> keys;
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] != 0) keys.push_back(Key::character(data[i]));
-    else if (i + 1 < size) keys.push_back(Key::extended(data[++i]));
+    // Scan codes that the keyboard service drops never reach the editor.
+    else if (i + 1 < size && (data[i + 1] == scan::CTRL_BREAK || is_reported_scan_code(data[i + 1])))
+      keys.push_back(Key::extended(data[++i]));
+    else ++i;
   }
   return keys;
 }
