@@ -38,7 +38,10 @@ volatile sig_atomic_t g_hand_back_len[2] = {0, 0};
 volatile sig_atomic_t g_hand_back_active = 0;
 
 // Attributes, cursor shape and visibility as a shell expects them.
-constexpr std::string_view HAND_BACK_TAIL = "\x1b[?2026l\x1b[0m\x1b[0 q\x1b[?25h";
+constexpr std::string_view HAND_BACK_TAIL = "\x1b[0m\x1b[0 q\x1b[?25h";
+// Every update leaves synchronized output closed once its write is done; only
+// an end that cuts a write short (a crash, a second end signal) may leave it open.
+constexpr char CLOSE_SYNC[] = "\x1b[?2026l";
 
 bool g_session_alive = false;
 
@@ -59,6 +62,8 @@ void emergency_restore() {
   const int saved = errno;
   const bool fg = foreground_now();
   if (g_output_tty && fg) {
+    ssize_t r = write(STDOUT_FILENO, CLOSE_SYNC, sizeof CLOSE_SYNC - 1);
+    (void)r;  // the hand-back below is what matters
     const int i = g_hand_back_active;
     const char* p = g_hand_back[i];
     std::size_t left = static_cast<std::size_t>(g_hand_back_len[i]);
