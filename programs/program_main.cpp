@@ -10,10 +10,10 @@
 
 namespace guess {
 
-int run_program(const Edition& edition, LogoDisplay show_logo) {
+int run_program(const Edition& edition, LogoDisplay show_logo, GraphicsDisplayMaker graphics) {
   ProgramEnd end;
   try {
-    const std::unique_ptr<Host> host = make_terminal_host();
+    const std::unique_ptr<Host> host = make_terminal_host(graphics ? graphics() : nullptr);
     Console console(*host, std::string(edition.module_name));
     try {
       run_program(edition, console, show_logo);

@@ -395,4 +395,25 @@ void encode_graphics(const GraphicsScreen& screen, const GraphicsScreen* previou
   }
 }
 
+namespace {
+
+class EncoderDisplay final : public GraphicsDisplay {
+ public:
+  std::string queries() const override { return graphics_queries(); }
+  void choose(std::string_view replies, bool inside_multiplexer, std::string_view override_setting) override {
+    protocol_ = choose_graphics_protocol(replies, inside_multiplexer, override_setting);
+  }
+  void draw(const GraphicsScreen& screen, const GraphicsScreen* previous, ColorDepth depth,
+            std::string& out) override {
+    encode_graphics(screen, previous, protocol_, depth, out);
+  }
+
+ private:
+  GraphicsProtocol protocol_ = GraphicsProtocol::blocks;
+};
+
+}  // namespace
+
+std::unique_ptr<GraphicsDisplay> make_graphics_display() { return std::make_unique<EncoderDisplay>(); }
+
 }  // namespace guess

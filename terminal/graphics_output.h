@@ -1,6 +1,7 @@
 // Encoders that show the graphics screen on a terminal. Pure: the screen in,
 // the bytes to send out.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,22 @@ void encode_graphics(const GraphicsScreen& screen, const GraphicsScreen* previou
 // Whether this build can send sixel graphics; without it the sixel choice is
 // drawn with half blocks.
 bool sixel_available();
+
+// How the terminal host shows the graphics screen. Only a program that enters
+// the graphics mode links one in (make_graphics_display), so that the
+// text-only programs carry neither the encoders nor their libraries.
+class GraphicsDisplay {
+ public:
+  virtual ~GraphicsDisplay() = default;
+  // Sent before the first picture; the replies go to choose().
+  virtual std::string queries() const = 0;
+  virtual void choose(std::string_view replies, bool inside_multiplexer, std::string_view override_setting) = 0;
+  // As encode_graphics, with the chosen protocol.
+  virtual void draw(const GraphicsScreen& screen, const GraphicsScreen* previous, ColorDepth depth,
+                    std::string& out) = 0;
+};
+
+// The display on the encoders above.
+std::unique_ptr<GraphicsDisplay> make_graphics_display();
 
 }  // namespace guess

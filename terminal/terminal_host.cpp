@@ -63,7 +63,8 @@ constexpr std::uint64_t PROBE_DEADLINE_MS = 200;
 
 class TerminalHost final : public Host {
  public:
-  TerminalHost() : renderer_(text_colors_from_environment()) {
+  explicit TerminalHost(std::unique_ptr<GraphicsDisplay> graphics)
+      : renderer_(text_colors_from_environment()), graphics_(std::move(graphics)) {
     size_ = session_.size();
     update_hand_back();
   }
@@ -306,6 +307,7 @@ class TerminalHost final : public Host {
   }
 
   void present_graphics(const GraphicsScreen& screen, std::string& out) {
+    if (!graphics_) return;
     if (!probed_) probe_graphics();
     if (!in_alternate_) {
       out += codes::ENTER_ALTERNATE_SCREEN;
@@ -328,7 +330,7 @@ class TerminalHost final : public Host {
     // A full draw starts from a clean screen: a notice or a resize may have left text behind.
     if (!graphics_valid_) out += "\x1b[0m\x1b[H\x1b[2J";
     std::string g;
-    encode_graphics(screen, graphics_valid_ ? &shown_graphics_ : nullptr, protocol_, depth_, g);
+    graphics_->draw(screen, graphics_valid_ ? &shown_graphics_ : nullptr, depth_, g);
     if (!g.empty()) {
       out += SYNC_BEGIN;
       out += g;
@@ -344,7 +346,7 @@ class TerminalHost final : public Host {
     probed_ = true;
     depth_ = color_depth_from_environment();
     probe_replies_.clear();
-    const std::string queries = graphics_queries();
+    const std::string queries = graphics_->queries();
     if (!queries.empty() && session_.input_is_terminal() && session_.output_is_terminal()) {
       probing_ = true;
       session_.write_out(queries);
@@ -358,7 +360,7 @@ class TerminalHost final : public Host {
       }
       probing_ = false;
     }
-    protocol_ = choose_graphics_protocol(probe_replies_, inside_multiplexer(), env("GUESS_GRAPHICS"));
+    graphics_->choose(probe_replies_, inside_multiplexer(), env("GUESS_GRAPHICS"));
   }
 
   static bool has_device_attributes(std::string_view replies) {
@@ -424,6 +426,7 @@ class TerminalHost final : public Host {
   bool after_cr_ = false;
 
   TextRenderer renderer_;
+  std::unique_ptr<GraphicsDisplay> graphics_;
   TerminalSize size_{};
   Frame last_frame_{};
   bool have_frame_ = false;
@@ -436,7 +439,6 @@ class TerminalHost final : public Host {
   bool probed_ = false;
   bool probing_ = false;
   std::string probe_replies_;
-  GraphicsProtocol protocol_ = GraphicsProtocol::blocks;
   ColorDepth depth_ = ColorDepth::ansi16;
   GraphicsScreen shown_graphics_{};
   bool graphics_valid_ = false;
@@ -449,6 +451,8 @@ class TerminalHost final : public Host {
 
 }  // namespace
 
-std::unique_ptr<Host> make_terminal_host() { return std::make_unique<TerminalHost>(); }
+std::unique_ptr<Host> make_terminal_host(std::unique_ptr<GraphicsDisplay> graphics) {
+  return std::make_unique<TerminalHost>(std::move(graphics));
+}
 
 }  // namespace guess

@@ -4,11 +4,13 @@
 #include <memory>
 
 #include "console/host.h"
+#include "terminal/graphics_output.h"
 
 namespace guess {
 
 // Takes the terminal (when standard input or output is one) and registers
 // the hand-back for every end at once; the destructor hands it all back.
-std::unique_ptr<Host> make_terminal_host();
+// Without a graphics display the graphics screen is never drawn.
+std::unique_ptr<Host> make_terminal_host(std::unique_ptr<GraphicsDisplay> graphics = nullptr);
 
 }  // namespace guess
