@@ -112,7 +112,7 @@ void Console::wait_for_input() {
     case WaitOutcome::terminated:
       cursor_ = CursorShape::hidden;
       update_display();
-      throw ProgramEnd{ProgramEnd::Kind::signal, 128 + host_.termination_signal(), host_.termination_signal()};
+      throw ProgramEnd::from_signal(host_.termination_signal());
   }
 }
 
@@ -132,7 +132,7 @@ Key Console::read_key() {
 
 void Console::beep() { host_.beep(); }
 
-void Console::console_output(std::string_view t) {
+void Console::write_system_text(std::string_view t) {
   for (std::size_t i = 0; i < t.size(); ++i) {
     const char c = t[i];
     if (c == '\r' || c == '\n') {
@@ -207,19 +207,19 @@ void Console::report_fatal_error(std::string_view message, CallSite site) {
   report += " at address ";
   report += address_of(site);
   report += "\r\n";
-  console_output(report);
+  write_system_text(report);
   // A failure must not look like success to the shell.
   error_ending(ProgramEnd::Kind::fatal_error, 1);
 }
 
 void Console::break_ending() {
   host_.drop_type_ahead();
-  console_output("*Break*");
+  write_system_text("*Break*");
   error_ending(ProgramEnd::Kind::break_key, 0);
 }
 
 void Console::error_ending(ProgramEnd::Kind kind, int exit_code) {
-  console_output("\r\nHit any key to return to system");
+  write_system_text("\r\nHit any key to return to system");
   cursor_ = CursorShape::hidden;
   update_display();
   host_.pause(ERROR_PAUSE);
@@ -230,9 +230,9 @@ void Console::error_ending(ProgramEnd::Kind kind, int exit_code) {
     const WaitOutcome outcome = host_.wait_for_input();
     if (outcome == WaitOutcome::end_of_input) break;
     if (outcome == WaitOutcome::terminated)
-      throw ProgramEnd{ProgramEnd::Kind::signal, 128 + host_.termination_signal(), host_.termination_signal()};
+      throw ProgramEnd::from_signal(host_.termination_signal());
   }
-  console_output("\r\n");
+  write_system_text("\r\n");
   if (mode_ != VideoMode::text) set_screen_mode(0);
   update_display();
   throw ProgramEnd{kind, exit_code, 0};

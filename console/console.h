@@ -56,9 +56,9 @@ class Console {
   Key read_key();
   void beep();
 
-  // Output as the operating system's console writes it: no print rule;
+  // Text as the operating system writes it (the error and break reports): no print rule;
   // "\r\n" is a line break.
-  void console_output(std::string_view t);
+  void write_system_text(std::string_view t);
 
   // Graphics mode (13).
   void set_color_register(int index, int red, int green, int blue);

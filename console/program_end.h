@@ -5,10 +5,13 @@
 namespace guess {
 
 struct ProgramEnd {
-  enum class Kind { normal, fatal_error, break_key, input_ended, signal };
+  enum class Kind { normal, fatal_error, break_key, signal };
   Kind kind = Kind::normal;
   int exit_code = 0;
   int signal = 0;  // for Kind::signal: re-raised by the entry point after clean-up
+
+  // A signal from outside: the shell sees 128 + the signal if it cannot be re-raised.
+  static constexpr ProgramEnd from_signal(int sig) { return {Kind::signal, 128 + sig, sig}; }
 };
 
 }  // namespace guess

@@ -1,6 +1,7 @@
 // The record that tells one program from the others: its texts and the few
 // parameters that steer where the screens differ.
 #pragma once
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -57,5 +58,8 @@ struct Edition {
 extern const Edition FINNISH_EDITION;
 extern const Edition SWEDISH_EDITION;
 extern const Edition SPANISH_EDITION;
+
+// Every edition, for whatever must hold for each of them.
+inline constexpr std::array<const Edition*, 3> ALL_EDITIONS = {&FINNISH_EDITION, &SWEDISH_EDITION, &SPANISH_EDITION};
 
 }  // namespace guess

@@ -206,7 +206,7 @@ class TerminalHost final : public Host {
 
  private:
   [[noreturn]] void end_by_signal(int sig) {
-    throw ProgramEnd{ProgramEnd::Kind::signal, 128 + sig, sig};
+    throw ProgramEnd::from_signal(sig);
   }
 
   // Reads one piece of what is waiting (a pipe is read no faster than keys

@@ -305,7 +305,7 @@ TEST(EditionParameters, EachEditionSteersItsScreens) {
 TEST(EditionParameters, BlinkingNameFallsIntoAGapOfItsRow) {
   // The farewell screen writes the name at a fixed place; the row printed
   // there must have blanks (or nothing) under the name and on each side of it.
-  for (const Edition* e : {&FINNISH_EDITION, &SWEDISH_EDITION, &SPANISH_EDITION}) {
+  for (const Edition* e : ALL_EDITIONS) {
     SCOPED_TRACE(std::string(e->module_name));
     const std::size_t entry = static_cast<std::size_t>(e->highlight_row) - 2;  // row 1 is the first line
     ASSERT_LT(entry, e->messages.farewell_lines.size());

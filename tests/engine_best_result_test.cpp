@@ -10,9 +10,9 @@
 namespace guess {
 namespace {
 
-using test_support::expect_screen;
-using test_support::run_with_keys;
-using test_support::operator""_cp437s;
+using testing::expect_screen;
+using testing::run_with_keys;
+using testing::operator""_cp437s;
 
 // Guesses for the first game at noon (drawn number 56) that take 1, 3 and 7 tries.
 constexpr std::string_view ONE_TRY = "56\r";

@@ -10,9 +10,9 @@
 namespace guess {
 namespace {
 
-using test_support::FinishedRun;
-using test_support::run_with_keys;
-using test_support::operator""_cp437s;
+using testing::FinishedRun;
+using testing::run_with_keys;
+using testing::operator""_cp437s;
 
 std::string s(std::string_view v) { return std::string(v); }
 
@@ -77,7 +77,7 @@ TEST(Farewell, ScreenWithAndWithoutAName) {
       std::vector<std::string> rows{s(c.first_line)};
       for (std::string_view line : e.messages.farewell_lines) rows.emplace_back(line);
       rows[3] = s(f.row4);
-      test_support::expect_screen(*run, rows);
+      testing::expect_screen(*run, rows);
       expect_highlight(*run, 4, f.name_col, f.name_length);
       EXPECT_EQ(run->cursor_row(), f.cursor_row);
       EXPECT_EQ(run->cursor_col(), 1);
@@ -193,7 +193,7 @@ TEST(Farewell, KeyEndsEachEditionItsOwnWay) {
     }
     if (e.clear_at_end) {
       // Spanish: the screen is empty when the program has ended.
-      test_support::expect_screen(*run, {});
+      testing::expect_screen(*run, {});
       EXPECT_EQ(run->cursor_row(), 1);
       EXPECT_EQ(run->cursor_col(), 1);
     } else {

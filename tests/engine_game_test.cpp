@@ -10,10 +10,10 @@
 namespace guess {
 namespace {
 
-using test_support::expect_screen;
-using test_support::run_with_keys;
-using test_support::operator""_cp437s;
-using test_support::secret_of_game_at_noon;
+using testing::expect_screen;
+using testing::run_with_keys;
+using testing::operator""_cp437s;
+using testing::secret_of_game_at_noon;
 
 struct GameTexts {
   const Edition* edition;
@@ -166,7 +166,7 @@ TEST(Game, AnEqualResultSetsNoRecordAndTheMenuFollowsBelowTheWinLine) {
 
 TEST(Game, QuitGuessEndsTheProgramAtOnce) {
   // 666 as the first guess and later in a game; the keys behind it are never read.
-  for (const Edition* e : {&FINNISH_EDITION, &SWEDISH_EDITION, &SPANISH_EDITION}) {
+  for (const Edition* e : ALL_EDITIONS) {
     SCOPED_TRACE(std::string(e->module_name));
     const std::string prompt = s(e->messages.guess_prompt);
     {

@@ -10,8 +10,8 @@
 namespace guess {
 namespace {
 
-using test_support::expect_screen;
-using test_support::run_with_keys;
+using testing::expect_screen;
+using testing::run_with_keys;
 
 struct FirstScreen {
   const Edition* edition;

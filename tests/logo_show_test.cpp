@@ -8,12 +8,8 @@
 namespace guess {
 namespace {
 
-using testing::BmpPicture;
 using testing::Bytes;
 using testing::end_of;
-using testing::make_bmp;
-using testing::put16;
-using testing::put32;
 using testing::TempDrive;
 
 constexpr std::string_view FATAL_TAIL = " in module GUESS_A  at address ";

@@ -32,7 +32,7 @@ std::vector<Row> readme_rows() {
   std::getline(in, line);  // rule
   while (std::getline(in, line) && line.rfind("| ", 0) == 0) {
     std::vector<std::string> cells;
-    // Cells are split at " | " so that a key named "\" stays whole.
+    // Each cell ends at " |"; the first starts behind the leading "| ".
     std::string rest = line.substr(2);
     for (std::size_t bar; (bar = rest.find(" |")) != std::string::npos; rest = rest.substr(bar + 2))
       cells.push_back(trim(rest.substr(0, bar)));

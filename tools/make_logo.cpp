@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/graphics_screen.h"
+#include "tools/bmp_writer.h"
 
 namespace {
 
@@ -92,15 +93,6 @@ struct Canvas {
   }
 };
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v & 0xFF);
-  b[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  put16(b, at, v & 0xFFFF);
-  put16(b, at + 2, v >> 16);
-}
-
 // An 8-bit colour value that survives the loss of the two low bits exactly.
 std::uint8_t channel(double v) {
   const int six = static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 63.0));
@@ -150,31 +142,17 @@ int main(int argc, char** argv) {
     c.text(x, y, s, 1, [color](int) { return color; });
   }
 
-  // The file: header, colour table (blue, green, red, reserved), rows bottom-up.
-  constexpr std::uint32_t data_offset = 14 + 40 + 256 * 4;
-  std::vector<std::uint8_t> b(data_offset + W * H, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(b, 2, static_cast<std::uint32_t>(b.size()));
-  put32(b, 10, data_offset);
-  put32(b, 14, 40);
-  put32(b, 18, W);
-  put32(b, 22, H);
-  put16(b, 26, 1);
-  put16(b, 28, 8);
-  put32(b, 30, 0);
-  put32(b, 34, W * H);
-  put32(b, 38, 2835);
-  put32(b, 42, 2835);
-  put32(b, 46, 256);
   const auto palette = make_palette();
-  for (int i = 0; i < 256; ++i) {
-    b[54 + 4 * i] = channel(palette[i].b);
-    b[55 + 4 * i] = channel(palette[i].g);
-    b[56 + 4 * i] = channel(palette[i].r);
-  }
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) b[data_offset + (H - 1 - y) * W + x] = c.px[y * W + x];
+  guess::BmpPicture pic;
+  pic.width = W;
+  pic.height = H;
+  pic.image_size = W * H;
+  pic.pixels_per_metre = 2835;
+  pic.color = [&](int i) {
+    return std::array<std::uint8_t, 3>{channel(palette[i].r), channel(palette[i].g), channel(palette[i].b)};
+  };
+  pic.pixel = [&](int row, int x) { return c.px[(H - 1 - row) * W + x]; };
+  const std::vector<std::uint8_t> b = guess::make_bmp(pic);
 
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));

@@ -67,19 +67,8 @@ void PrintTo(const PlayTexts& t, std::ostream* os) { *os << t.program; }
 std::string program_path(const char* name) { return std::string(GUESS_BIN_DIR) + "/" + name; }
 
 // Polls the screen until `ok` holds; fails the test with the last screen on timeout.
-Screen wait_for_screen(TmuxRun& run, const std::function<bool(const Screen&)>& ok, const std::string& what,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  Screen screen = run.capture();
-  while (!ok(screen)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "timed out waiting for " << what << "; the screen:\n" << screen.dump();
-      return screen;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    screen = run.capture();
-  }
-  return screen;
+Screen wait_for_screen(TmuxRun& run, const std::function<bool(const Screen&)>& ok, const std::string& what) {
+  return run.wait_for_screen(ok, std::chrono::seconds(10), what.c_str());
 }
 
 // The number of characters of a UTF-8 text.

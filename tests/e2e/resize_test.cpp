@@ -45,16 +45,8 @@ std::string differences(const Screen& got, const Screen& want, int rows, int col
   return d;
 }
 
-// Polls the screen until `ok` holds; returns the last screen either way.
-Screen wait_for_screen(TmuxRun& run, const std::function<bool(const Screen&)>& ok,
-                       std::chrono::milliseconds timeout = 5s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  Screen s = run.capture();
-  while (!ok(s) && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(20ms);
-    s = run.capture();
-  }
-  return s;
+Screen wait_for_screen(TmuxRun& run, const std::function<bool(const Screen&)>& ok) {
+  return run.wait_for_screen(ok, 5s);
 }
 
 // The notice alone on a window of that size.

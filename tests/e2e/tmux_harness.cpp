@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -217,6 +219,21 @@ bool TmuxRun::wait_for_text(std::string_view text, std::chrono::milliseconds tim
     std::this_thread::sleep_for(50ms);
   } while (std::chrono::steady_clock::now() < end);
   return false;
+}
+
+Screen TmuxRun::wait_for_screen(const std::function<bool(const Screen&)>& ok, std::chrono::milliseconds timeout,
+                                const char* what) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  Screen s = capture();
+  while (!ok(s)) {
+    if (std::chrono::steady_clock::now() > end) {
+      if (what) ADD_FAILURE() << "timed out waiting for " << what << "; the screen:\n" << s.dump();
+      return s;
+    }
+    std::this_thread::sleep_for(20ms);
+    s = capture();
+  }
+  return s;
 }
 
 Screen TmuxRun::wait_until_still(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {

@@ -2,6 +2,7 @@
 // socket of its own) and looks at what it shows.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,10 @@ class TmuxRun {
   Screen capture();
   // Waits until the text shows anywhere on the screen.
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 5s);
+  // Polls the screen until `ok` holds and returns the last screen either way;
+  // with `what`, a time-out also fails the test, showing that screen.
+  Screen wait_for_screen(const std::function<bool(const Screen&)>& ok, std::chrono::milliseconds timeout = 10s,
+                         const char* what = nullptr);
   // Waits until the screen has not changed for `quiet`.
   Screen wait_until_still(std::chrono::milliseconds quiet = 300ms, std::chrono::milliseconds timeout = 5s);
 

@@ -238,8 +238,7 @@ void input_on_console(int start_row, int start_col, const std::vector<Key>& keys
     }
   } catch (const ProgramEnd& end) {
     // Break, or the end of the scripted keys (which ends as the regular end does).
-    if (end.kind != ProgramEnd::Kind::break_key && end.kind != ProgramEnd::Kind::normal &&
-        end.kind != ProgramEnd::Kind::input_ended)
+    if (end.kind != ProgramEnd::Kind::break_key && end.kind != ProgramEnd::Kind::normal)
       fail("line input ended the program in an unexpected way", keys.size());
   }
   const ConsoleState& st = console.state();

@@ -6,7 +6,7 @@
 
 #include "console/random.h"
 
-namespace guess::test_support {
+namespace guess::testing {
 
 FinishedRun::FinishedRun(const Edition& edition) : console(host, std::string(edition.module_name)) {}
 
@@ -47,4 +47,4 @@ float secret_of_game_at_noon(int n) {
   return secret;
 }
 
-}  // namespace guess::test_support
+}  // namespace guess::testing

@@ -12,7 +12,7 @@
 #include "editions/edition.h"
 #include "engine/engine.h"
 
-namespace guess::test_support {
+namespace guess::testing {
 
 struct FinishedRun {
   explicit FinishedRun(const Edition& edition);
@@ -51,4 +51,4 @@ std::string operator""_cp437s() {
   return std::string(operator""_cp437<S>());
 }
 
-}  // namespace guess::test_support
+}  // namespace guess::testing
