@@ -28,7 +28,7 @@ packages_for() {  # packages_for <command>: the list, one a line
     play) printf '%s\n' "${PLAY_PACKAGES[@]}" ;;
     test) printf '%s\n' "${TEST_PACKAGES[@]}" | awk '!seen[$0]++' ;;
     bench) printf '%s\n' "${BENCH_PACKAGES[@]}" ;;
-    *) echo "usage: $0 packages [play|test|bench]" >&2; exit 2 ;;
+    *) usage ;;
   esac
 }
 
@@ -45,38 +45,56 @@ install_missing() {  # install_missing <command>
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
+configure() {  # configure <dir> [cmake options...]
+  local dir=$1; shift
+  # A folder configured before keeps its generator (a plain `cmake -B build`
+  # makes Makefiles); a new one gets Ninja.
+  local generator=()
+  [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
+}
+
 build() {  # build <dir> [cmake options...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  configure "$dir" "$@"
   cmake --build "$dir" -j "$(nproc)"
+}
+
+usage() {
+  echo "usage: $0 play [a|b|c] | test | bench | packages [play|test|bench]" >&2
+  exit 2
 }
 
 case "${1:-play}" in
   play)
+    edition=${2:-a}
+    case "$edition" in a|b|c) ;; *) usage ;; esac
     install_missing play
-    build build
-    exec "./build/guess_${2:-a}"
+    # Only the programs: a new folder is configured without the tests, one
+    # configured before keeps its settings.
+    if [ -f build/CMakeCache.txt ]; then configure build; else configure build -DBUILD_TESTING=OFF; fi
+    cmake --build build -j "$(nproc)" --target guess_a guess_b guess_c
+    exec "./build/guess_$edition"
     ;;
   test)
     install_missing test
-    build build
+    build build -DBUILD_TESTING=ON
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
     # Last, so that its summary closes the run.
-    build build-sanitize -DGUESS_SANITIZE=ON
+    build build-sanitize -DGUESS_SANITIZE=ON -DBUILD_TESTING=ON
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)"
     ;;
   bench)
     install_missing bench
-    build build-bench -DCMAKE_BUILD_TYPE=Release -DGUESS_BENCHMARKS=ON
+    build build-bench -DCMAKE_BUILD_TYPE=Release -DGUESS_BENCHMARKS=ON -DBUILD_TESTING=OFF
     for b in build-bench/bench/*_bench; do "$b"; done
     ;;
   packages)
     packages_for "${2:-test}"
     ;;
   *)
-    echo "usage: $0 play [a|b|c] | test | bench | packages [play|test|bench]" >&2
-    exit 2
+    usage
     ;;
 esac
