@@ -15,6 +15,7 @@
 #include "console/cp437.h"
 #include "console/program_end.h"
 #include "terminal/graphics_output.h"
+#include "terminal/hand_back.h"
 #include "terminal/key_decoder.h"
 #include "terminal/pacer.h"
 #include "terminal/terminal_codes.h"
@@ -66,6 +67,7 @@ class TerminalHost final : public Host {
   explicit TerminalHost(std::unique_ptr<GraphicsDisplay> graphics)
       : renderer_(text_colors_from_environment()), graphics_(std::move(graphics)) {
     size_ = session_.size();
+    text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
     update_hand_back();
   }
 
@@ -127,8 +129,7 @@ class TerminalHost final : public Host {
     last_frame_ = frame;
     have_frame_ = true;
     if (frame.text) {
-      cursor_row_ = frame.text->state().cursor_row;
-      cursor_col_ = frame.text->state().cursor_col;
+      text_hand_back_ = hand_back_cursor(*frame.text, size_);
       if (!session_.output_is_terminal()) {
         last_text_ = *frame.text;
         have_text_ = true;
@@ -282,7 +283,7 @@ class TerminalHost final : public Host {
     if (s.stop) {
       // Leave the terminal as the shell wants it while the program is stopped.
       if (in_alternate_) {
-        session_.set_hand_back(std::string(LEAVE_ALTERNATE) + cursor_place());
+        session_.set_hand_back(std::string(LEAVE_ALTERNATE) + text_hand_back_);
         hand_back_.clear();
         in_alternate_ = false;
       }
@@ -372,23 +373,16 @@ class TerminalHost final : public Host {
     return false;
   }
 
-  std::string cursor_place() const {
-    const int rows = std::max(1, std::min(size_.rows, TEXT_ROWS));
-    const int row = std::clamp(cursor_row_, 1, rows);
-    const int col = std::clamp(cursor_col_, 1, TEXT_COLUMNS);
-    return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
-  }
-
   // What the terminal gets when it is handed back: out of the graphics
-  // screen onto a cleared normal one at row 1, column 1, or the cursor where
-  // the text screen's cursor stands, so the shell's prompt comes after the output.
+  // screen onto a cleared normal one at row 1, column 1, or the cursor below
+  // what the text screen shows, so the shell's prompt comes after the output.
   void update_hand_back() {
     if (!session_.output_is_terminal()) return;
     std::string s;
     if (in_alternate_) {
       s = std::string(LEAVE_ALTERNATE) + "\x1b[0m\x1b[H\x1b[2J";
     } else {
-      s = cursor_place();
+      s = text_hand_back_;
     }
     if (s != hand_back_) {
       hand_back_ = s;
@@ -432,7 +426,7 @@ class TerminalHost final : public Host {
   bool have_frame_ = false;
   TextScreen last_text_{};
   bool have_text_ = false;
-  int cursor_row_ = 1, cursor_col_ = 1;
+  std::string text_hand_back_;  // where the shell goes below the last text screen shown
   std::string hand_back_;
 
   bool in_alternate_ = false;

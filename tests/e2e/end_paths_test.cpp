@@ -71,13 +71,17 @@ class ProbedRun {
     bool output_to_file = false;            // standard output is a file
     std::string ignored_signals = {};       // the program starts with these ignored ("1,15")
     bool in_background = false;             // started as a background job of a job-control shell
+    int rows = 25;                          // the window's height
   };
 
-  explicit ProbedRun(const Setup& setup) {
+  // With `marker`, the shell prints it after the program's end once asked to.
+  explicit ProbedRun(const Setup& setup, const std::string& marker = {}) {
     char tmpl[] = "/tmp/guess-endpath-XXXXXX";
     if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
     dir_ = tmpl;
     RunOptions o;
+    o.rows = setup.rows;
+    o.marker = marker;
     o.env = {{"GUESS_PROBE_EXEC", BIN + "/" + setup.program},
              {"GUESS_PROBE_DIR", dir_},
              {"GUESS_PROBE_LIMIT_S", "30"},
@@ -215,14 +219,22 @@ class ProbedRun {
 
 enum class End { exit_code, signal, terminal_closed };
 
+// Where the terminal's cursor stands once the program has handed it back:
+// what the shell prints next starts there.
+struct Place {
+  int row = 0, col = 0;
+};
+
 struct EndPath {
   const char* name;
   ProbedRun::Setup setup;
   std::function<void(ProbedRun&)> drive;  // brings the program to its end
   End end;
   int value = 0;  // the exit code or the signal
-  // What the end leaves on the screen (rows as shown, cursor), if anything beyond the common checks.
+  // What the end leaves on the screen (rows as shown), if anything beyond the common checks.
   std::function<void(ProbedRun&)> check = {};
+  // For an end that leaves its screen on the terminal: where the shell goes on.
+  std::optional<Place> prompt = std::nullopt;
 };
 
 void PrintTo(const EndPath& p, std::ostream* os) { *os << p.name; }
@@ -333,6 +345,47 @@ void stop_then_continue(ProbedRun& r) {
   EXPECT_TRUE(r.wait_for_settings(false)) << "raw mode again after continuing";
 }
 
+// Two answers that hold no text ("Redo from start" each) bring the menu
+// prompt down to row 24, where an answer is typed.
+void line_typed_on_row_24(ProbedRun& r) {
+  at_menu(r, 18);
+  r.enter(",");
+  r.wait_until([](const Screen& s) { return s.row(21).text == "-"; }, "the prompt again on row 21");
+  r.enter(",");
+  r.wait_until([](const Screen& s) { return s.row(24).text == "-"; }, "the prompt again on row 24");
+  r.tmux().type("7");
+  r.wait_until([](const Screen& s) { return s.row(24).text == "-7"; }, "the typed answer");
+  r.keep_screen();
+}
+
+// Ctrl+T shows the function-key line on row 25, then a game ends with 666.
+void quit_guess_with_the_key_line(ProbedRun& r, bool row_25_shown) {
+  at_menu(r, 12);
+  const pid_t pid = r.child();
+  const long long before = bytes_read(pid);
+  r.tmux().press("C-t");
+  if (row_25_shown)
+    r.wait_until([](const Screen& s) { return s.row(25).text.rfind("1", 0) == 0; }, "the key line");
+  else
+    ASSERT_TRUE(eventually([&] { return bytes_read(pid) > before; })) << "the key was never read";
+  r.enter("1");
+  r.wait_for("Da un numero (1-100):");
+  r.tmux().type("666");
+  r.wait_until([](const Screen& s) { return s.row(1).text == "Da un numero (1-100): 666"; }, "the guess");
+  r.keep_screen();  // Enter only ends the line
+  r.tmux().press("Enter");
+}
+
+// The window has no row below the last text: one line feed has scrolled
+// everything up by one row, and the last row is free.
+void expect_scrolled_by_one(ProbedRun& r) {
+  const Screen s = r.tmux().capture();
+  const int rows = static_cast<int>(r.kept_screen().rows.size());
+  ASSERT_EQ(static_cast<int>(s.rows.size()), rows);
+  for (int row = 1; row < rows; ++row) EXPECT_EQ(s.row(row).text, r.kept_screen().row(row + 1).text) << s.dump();
+  EXPECT_EQ(s.row(rows).text, "");
+}
+
 const std::vector<EndPath>& end_paths() {
   static const std::vector<EndPath> rows = {
       {"FarewellFinnishAfterTheLogo", {"guess_a"},
@@ -347,8 +400,8 @@ const std::vector<EndPath>& end_paths() {
          // The graphics mode is left for an empty text screen, the shell at row 1.
          EXPECT_FALSE(r.tmux().alternate_screen());
          expect_empty_screen(r);
-         expect_cursor(r, 1, 1);
-       }},
+       },
+       Place{1, 1}},
       {"FarewellSwedish", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -361,9 +414,9 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_EQ(s.row(1).text, "Du borde läsa nedanstående text flera gånger :") << s.dump();
          EXPECT_TRUE(s.row(4).at(40).blink) << "the name still blinks after the end";
-         // The farewell's last print_line leaves the cursor at row 6.
-         expect_cursor(r, 6, 1);
-       }},
+         EXPECT_EQ(s.row(16).text, "                              Beta-testare");
+       },
+       Place{17, 1}},  // below the farewell's last row, not at its cursor on row 6
       {"FarewellSpanishClearsTheScreen", {"guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
@@ -372,10 +425,8 @@ const std::vector<EndPath>& end_paths() {
          r.tmux().type("k");
        },
        End::exit_code, 0,
-       [](ProbedRun& r) {
-         expect_empty_screen(r);
-         expect_cursor(r, 1, 1);
-       }},
+       [](ProbedRun& r) { expect_empty_screen(r); },
+       Place{1, 1}},
       {"QuitGuess", {"guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
@@ -388,8 +439,8 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_EQ(s.row(1).text, "Da un numero (1-100): 666") << s.dump();
          EXPECT_EQ(s.row(2).text, "");
-         expect_cursor(r, 2, 1);
-       }},
+       },
+       Place{2, 1}},
       {"FatalErrorDiskNotReady", {"guess_a", true},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -414,8 +465,9 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(s.row(8).text, r.kept_screen().row(8).text);
          ASSERT_EQ(s.row(9).text.rfind(HIT_ANY_KEY, 0), 0u) << s.dump();
          expect_cells_from(s.row(9), r.kept_screen().row(9), static_cast<int>(HIT_ANY_KEY.size()) + 1);
-         expect_cursor(r, 10, 1);
-       }},
+         EXPECT_EQ(s.row(20).text, r.kept_screen().row(20).text);
+       },
+       Place{21, 1}},  // below the farewell's rows that the report left standing
       {"BreakAtTheMenuPrompt", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -431,8 +483,8 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_EQ(s.row(18).text, "-12*Break*") << s.dump();
          EXPECT_EQ(s.row(19).text, HIT_ANY_KEY);
-         expect_cursor(r, 20, 1);
-       }},
+       },
+       Place{20, 1}},
       {"SigtermWhileALineIsTyped", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -441,10 +493,8 @@ const std::vector<EndPath>& end_paths() {
          r.signal(SIGTERM);
        },
        End::signal, SIGTERM,
-       [](ProbedRun& r) {
-         EXPECT_EQ(r.tmux().capture().row(18).text, "-7");
-         expect_cursor(r, 18, 3);  // where the line's cursor stood
-       }},
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(18).text, "-7"); },
+       Place{19, 1}},  // below the line, not behind it where its cursor stood
       {"SighupInAGame", {"guess_a"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -455,7 +505,8 @@ const std::vector<EndPath>& end_paths() {
          r.signal(SIGHUP);
        },
        End::signal, SIGHUP,
-       [](ProbedRun& r) { expect_cursor(r, 1, 29); }},
+       {},
+       Place{2, 1}},
       {"SigintOnTheFarewellScreen", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -467,8 +518,8 @@ const std::vector<EndPath>& end_paths() {
        End::signal, SIGINT,
        [](ProbedRun& r) {
          EXPECT_TRUE(r.tmux().wait_for_text("Tack:", 0ms)) << "the last screen stays";
-         expect_cursor(r, 6, 1);
-       }},
+       },
+       Place{17, 1}},
       {"SigquitOnTheBestResultScreen", {"guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
@@ -478,7 +529,8 @@ const std::vector<EndPath>& end_paths() {
          r.signal(SIGQUIT);
        },
        End::signal, SIGQUIT,
-       [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Nadie a llegado A la Lista", 0ms)); }},
+       [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Nadie a llegado A la Lista", 0ms)); },
+       Place{3, 1}},
       {"StopAndContinueAtTheMenuThenQuitGuess", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -488,7 +540,8 @@ const std::vector<EndPath>& end_paths() {
          r.enter("666");
        },
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); }},
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); },
+       Place{2, 1}},
       {"StopAndContinueOnTheFarewellScreen", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -504,7 +557,8 @@ const std::vector<EndPath>& end_paths() {
          r.tmux().type("k");
        },
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().dump(), r.kept_screen().dump()); }},
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().dump(), r.kept_screen().dump()); },
+       Place{17, 1}},
       {"StopAndContinueWhileTheLogoIsDrawn", {"guess_a"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -519,8 +573,8 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          EXPECT_FALSE(r.tmux().alternate_screen());
          expect_empty_screen(r);
-         expect_cursor(r, 1, 1);
-       }},
+       },
+       Place{1, 1}},
       {"SigtermWhileTheLogoIsDrawn", {"guess_a"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -535,8 +589,8 @@ const std::vector<EndPath>& end_paths() {
          // Off the picture onto a cleared screen, the shell at row 1.
          EXPECT_FALSE(r.tmux().alternate_screen());
          expect_empty_screen(r);
-         expect_cursor(r, 1, 1);
-       }},
+       },
+       Place{1, 1}},
       {"StartedInTheBackgroundThenBroughtToTheForeground", {"guess_b", false, std::nullopt, false, "", true},
        [](ProbedRun& r) {
          const pid_t pid = r.child();
@@ -553,7 +607,8 @@ const std::vector<EndPath>& end_paths() {
          r.enter("666");
        },
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); }},
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); },
+       Place{2, 1}},
       {"TerminalClosedAtTheMenuPrompt", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -614,7 +669,8 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_EQ(s.row(1).text, "Ge ett tal (1-100):") << s.dump();
          EXPECT_EQ(s.row(2).text, "");
-       }},
+       },
+       Place{2, 1}},
       {"OutputToAFile", {"guess_b", false, std::nullopt, true},
        [](ProbedRun& r) {
          r.wait_until_raw();
@@ -687,7 +743,8 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          EXPECT_FALSE(r.tmux().alternate_screen());
          EXPECT_EQ(r.tmux().capture().row(1).text, "Sinun kannattaa lukea allaoleva teksti moneen kertaan :");
-       }},
+       },
+       Place{21, 1}},
       {"EndOfKeysFromAPipeAfterTheFatalError", {"guess_a", true, "3\nk"},
        [](ProbedRun&) {},
        End::exit_code, 1,
@@ -695,7 +752,8 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_GT(disk_not_ready_report(s.row(7).text), 0u) << s.dump();
          EXPECT_EQ(s.row(9).text.rfind(HIT_ANY_KEY, 0), 0u) << s.dump();
-       }},
+       },
+       Place{21, 1}},
       {"EndOfKeysFromAPipeAfterTheBreak", {"guess_b", false, "12\x03"},
        [](ProbedRun&) {},
        End::exit_code, 0,
@@ -703,7 +761,33 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_EQ(s.row(18).text, "-12*Break*") << s.dump();
          EXPECT_EQ(s.row(19).text, HIT_ANY_KEY);
-       }},
+       },
+       Place{20, 1}},
+      {"SigtermWithALineTypedOnRow24Of24", {.program = "guess_b", .rows = 24},
+       [](ProbedRun& r) {
+         line_typed_on_row_24(r);
+         r.signal(SIGTERM);
+       },
+       End::signal, SIGTERM, expect_scrolled_by_one, Place{24, 1}},
+      {"SigtermWithALineTypedOnRow24Of25", {.program = "guess_b"},
+       [](ProbedRun& r) {
+         line_typed_on_row_24(r);
+         r.signal(SIGTERM);
+       },
+       End::signal, SIGTERM,
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().dump(), r.kept_screen().dump()); },
+       Place{25, 1}},
+      {"QuitGuessWithTheKeyLineOnRow25", {.program = "guess_c"},
+       [](ProbedRun& r) { quit_guess_with_the_key_line(r, true); }, End::exit_code, 0,
+       [](ProbedRun& r) {
+         ASSERT_EQ(r.kept_screen().row(25).text.rfind("1", 0), 0u) << r.kept_screen().dump();
+         expect_scrolled_by_one(r);
+       },
+       Place{25, 1}},
+      // A window of 24 rows does not show row 25.
+      {"QuitGuessWithTheKeyLineIn24Rows", {.program = "guess_c", .rows = 24},
+       [](ProbedRun& r) { quit_guess_with_the_key_line(r, false); }, End::exit_code, 0, [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().dump(), r.kept_screen().dump()); },
+       Place{2, 1}},
       {"TerminalClosedWhileStopped", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -717,11 +801,36 @@ const std::vector<EndPath>& end_paths() {
   return rows;
 }
 
+// What the next command prints after the end: it starts at the cursor the
+// program handed back and covers nothing of what the program left.
+const std::string MARKER = "$ next";
+
+void expect_prompt_at(ProbedRun& r, Place at) {
+  const Screen left = r.tmux().capture();
+  expect_cursor(r, at.row, at.col);
+  for (int c = at.col; c <= 80; ++c)
+    ASSERT_EQ(left.row(at.row).at(c).glyph, " ") << "the shell would write over column " << c << "\n" << left.dump();
+  r.tmux().print_marker();
+  r.wait_until([&](const Screen& s) { return s.row(at.row).text.find(MARKER) != std::string::npos; }, "the marker");
+  const Screen after = r.tmux().capture();
+  ASSERT_EQ(after.rows.size(), left.rows.size());
+  for (int row = 1; row <= static_cast<int>(left.rows.size()); ++row) {
+    if (row != at.row) {
+      EXPECT_EQ(after.row(row).text, left.row(row).text) << "row " << row << "\n" << after.dump();
+      continue;
+    }
+    for (int c = 1; c < at.col; ++c) EXPECT_EQ(after.row(row).at(c).glyph, left.row(row).at(c).glyph) << c;
+    for (std::size_t k = 0; k < MARKER.size(); ++k)
+      EXPECT_EQ(after.row(row).at(at.col + static_cast<int>(k)).glyph, std::string(1, MARKER[k]))
+          << "the marker starts at column " << at.col << "\n" << after.dump();
+  }
+}
+
 class EndPaths : public ::testing::TestWithParam<EndPath> {};
 
 TEST_P(EndPaths, EndHandsTheTerminalBack) {
   const EndPath& p = GetParam();
-  ProbedRun run(p.setup);
+  ProbedRun run(p.setup, p.prompt ? MARKER : std::string());
   const std::string stty_before = run.tmux().stty_before();
   p.drive(run);
   if (HasFatalFailure()) return;
@@ -762,6 +871,7 @@ TEST_P(EndPaths, EndHandsTheTerminalBack) {
   run.tmux().wait_until_still(100ms);  // the terminal has taken in the program's last bytes
   EXPECT_TRUE(run.tmux().cursor().visible) << "the cursor shows again";
   if (p.check) p.check(run);
+  if (p.prompt) expect_prompt_at(run, *p.prompt);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, EndPaths, ::testing::ValuesIn(end_paths()),

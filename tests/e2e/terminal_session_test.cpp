@@ -249,13 +249,16 @@ TEST(TerminalE2E, FatalErrorEndHandsBackBelowTheReport) {
   EXPECT_EQ(*status, 1) << "a failure is no success for the shell";
   EXPECT_EQ(run.stty_after(), run.stty_before());
   const Screen s = run.capture();
-  int hit_row = 0;
-  for (int r = 1; r <= 25; ++r)
+  int hit_row = 0, last_text_row = 0;
+  for (int r = 1; r <= 25; ++r) {
     if (s.row(r).text.starts_with("Hit any key to return to system")) hit_row = r;  // written over the old row
+    if (!s.row(r).text.empty()) last_text_row = r;
+  }
   ASSERT_GT(hit_row, 0) << s.dump();
+  // The farewell rows below the report stay: the shell goes on below them.
   const TmuxRun::Cursor c = run.cursor();
   EXPECT_TRUE(c.visible);
-  EXPECT_EQ(c.row, std::min(hit_row + 1, 24));
+  EXPECT_EQ(c.row, std::max(hit_row + 1, last_text_row + 1)) << s.dump();
   EXPECT_EQ(c.col, 1);
 }
 

@@ -187,8 +187,11 @@ TmuxRun::TmuxRun(const std::string& program, const RunOptions& options) {
   script << "\n"
          << "echo $? > " << d << "/status.tmp\n"
          << "stty -g > " << d << "/stty_after.tmp && mv " << d << "/stty_after.tmp " << d << "/stty_after\n"
-         << "mv " << d << "/status.tmp " << d << "/status\n"
-         << "exec sleep 600\n";
+         << "mv " << d << "/status.tmp " << d << "/status\n";
+  if (!options.marker.empty())
+    script << "while [ ! -f " << d << "/print_marker ]; do sleep 0.02; done\n"
+           << "printf '%s' " << shell_quote(options.marker) << "\n";
+  script << "exec sleep 600\n";
   script.close();
   tmux("new-session -d -x " + std::to_string(options.cols) + " -y " + std::to_string(options.rows) + " " +
        shell_quote("sh " + d + "/run.sh"));
@@ -282,6 +285,8 @@ std::optional<int> TmuxRun::wait_for_exit(std::chrono::milliseconds timeout) {
   if (auto s = read_file_when_ready("status", timeout)) return std::stoi(*s);
   return std::nullopt;
 }
+
+void TmuxRun::print_marker() { std::ofstream(dir_ + "/print_marker") << "\n"; }
 
 std::string TmuxRun::stty_before(std::chrono::milliseconds timeout) {
   return read_file_when_ready("stty_before", timeout).value_or("(none)");

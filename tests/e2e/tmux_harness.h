@@ -44,6 +44,9 @@ struct RunOptions {
   int cols = 80;
   int rows = 25;
   std::string stdin_file;  // keys from this file instead of the terminal
+  // Printed where the program left the cursor, as the next command's output
+  // would be, once the program has ended and print_marker() has been called.
+  std::string marker;
 };
 
 class TmuxRun {
@@ -74,6 +77,9 @@ class TmuxRun {
   void signal_program(int sig);
   // The exit status as the shell saw it (128 + n for signal n), once the program has ended.
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 10s);
+
+  // Lets the shell print the marker of the options after the program's end.
+  void print_marker();
 
   std::string stty_before(std::chrono::milliseconds timeout = 5s);
   std::string stty_after(std::chrono::milliseconds timeout = 5s);
