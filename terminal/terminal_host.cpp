@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,12 @@ using codes::SYNC_BEGIN;
 using codes::SYNC_END;
 constexpr std::string_view LEAVE_ALTERNATE = codes::LEAVE_ALTERNATE_SCREEN;
 
+// How often a program continued in the background looks whether it is in
+// the foreground again.
+constexpr int FOREGROUND_LOOK_MS = 50;
+// Reads of typed-ahead keys that one drop makes at most.
+constexpr int DROP_PIECES_MAX = 64;
+
 // How long the probe for graphics support waits for the terminal's answers.
 constexpr std::uint64_t PROBE_DEADLINE_MS = 200;
 
@@ -72,11 +79,18 @@ class TerminalHost final : public Host {
   }
 
   ~TerminalHost() override {
-    if (!session_.output_is_terminal() && have_text_) write_plain_text();
+    try {
+      if (!session_.output_is_terminal() && have_text_) write_plain_text();
+    } catch (const std::bad_alloc&) {
+      // Out of memory: the end is reported without the last screen.
+    }
     // The session hands the terminal back as it goes.
   }
 
   std::optional<Key> poll_key() override {
+    // A signal goes before any key, however many keys are waiting: the
+    // caller then waits, and the wait acts on it.
+    if (session_.signal_pending()) return std::nullopt;
     if (keys_.empty()) {
       read_input();
       if (keys_.empty()) resolve_timeout();
@@ -92,19 +106,25 @@ class TerminalHost final : public Host {
       if (handle_signals() != 0) return WaitOutcome::terminated;
       if (!keys_.empty()) return WaitOutcome::ready;
       if (eof_) return WaitOutcome::end_of_input;
+      // In the background after a stop the terminal is the shell's: its keys
+      // are not read, and the foreground is looked for every so often, as a
+      // shell's `fg` of a running job sends no signal.
+      const bool away = in_background_after_stop();
       int timeout = -1;
       if (decoder_.pending()) {
         const std::uint64_t now = monotonic_ms(), deadline = decoder_.deadline_ms();
         timeout = deadline > now ? static_cast<int>(deadline - now) : 0;
       }
+      if (away) timeout = timeout < 0 ? FOREGROUND_LOOK_MS : std::min(timeout, FOREGROUND_LOOK_MS);
+      const nfds_t watched = away && session_.input_is_terminal() ? 1 : 2;
       pollfd fds[2] = {{session_.signal_fd(), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-      const int r = poll(fds, 2, timeout);
+      const int r = poll(fds, watched, timeout);
       if (r < 0) {
         if (errno == EINTR) continue;
         eof_ = true;  // no way to wait for keys any more
         continue;
       }
-      if (fds[1].revents != 0) read_input();
+      if (watched == 2 && fds[1].revents != 0) read_input();
       if (r == 0) resolve_timeout();
     }
   }
@@ -116,7 +136,9 @@ class TerminalHost final : public Host {
     if (!session_.input_is_terminal()) return;
     tcflush(STDIN_FILENO, TCIFLUSH);
     char buf[256];
-    for (;;) {
+    // A paste still arriving is dropped only as far as it has come: a signal
+    // or the next wait sees to the rest.
+    for (int pieces = 0; pieces < DROP_PIECES_MAX && !session_.signal_pending(); ++pieces) {
       pollfd p{STDIN_FILENO, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) break;
       if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
@@ -141,6 +163,12 @@ class TerminalHost final : public Host {
       renderer_.invalidate();
       graphics_valid_ = false;
       return;
+    }
+    if (session_.needs_retake() && session_.retake()) {
+      // In the foreground again after a stop, with no signal to say so.
+      renderer_.invalidate();
+      graphics_valid_ = false;
+      graphics_notice_shown_ = false;
     }
     std::string out;
     if (frame.mode == VideoMode::graphics && frame.graphics) {
@@ -214,6 +242,7 @@ class TerminalHost final : public Host {
   // are asked for, so an endless input needs no endless memory).
   void read_input() {
     if (eof_) return;
+    if (session_.input_is_terminal() && in_background_after_stop()) return;
     pollfd p{STDIN_FILENO, POLLIN, 0};
     if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;
     char buf[4096];
@@ -273,6 +302,20 @@ class TerminalHost final : public Host {
           break;
       }
     }
+  }
+
+  // True while the program, stopped and continued, is not in the foreground;
+  // once it is, the terminal is taken again and the screen drawn in full.
+  bool in_background_after_stop() {
+    if (!session_.needs_retake()) return false;
+    if (!session_.in_foreground()) return true;
+    if (session_.retake()) {
+      renderer_.invalidate();
+      graphics_valid_ = false;
+      graphics_notice_shown_ = false;
+      if (have_frame_) present(last_frame_);
+    }
+    return false;
   }
 
   // Signals that arrived since the last look; returns the termination signal (0: none).

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,10 @@ volatile sig_atomic_t g_restore_termios = 0;  // raw mode is on: the crash path 
 int g_tty_fd = -1;
 volatile sig_atomic_t g_output_tty = 0;
 int g_pipe[2] = {-1, -1};
+// The status flags of standard input and output as the program found them
+// (-1: not known), put back by every end, the crash path included.
+volatile sig_atomic_t g_saved_in_flags = -1;
+volatile sig_atomic_t g_saved_out_flags = -1;
 
 volatile sig_atomic_t g_terminate = 0;
 volatile sig_atomic_t g_winch = 0;
@@ -79,6 +84,8 @@ void emergency_restore() {
   }
   if (g_restore_termios && fg) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
   g_restore_termios = 0;
+  if (g_saved_in_flags >= 0) fcntl(STDIN_FILENO, F_SETFL, static_cast<int>(g_saved_in_flags));
+  if (g_saved_out_flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, static_cast<int>(g_saved_out_flags));
   errno = saved;
 }
 
@@ -156,6 +163,34 @@ void store_hand_back(std::string_view prefix) {
   g_hand_back_active = next;
 }
 
+// A standard descriptor that the starter left closed would otherwise be the
+// first one this program opens (the self-pipe, the logo file) and be taken
+// for the keyboard or the display: it gets /dev/null instead, which reads as
+// an ended input and swallows the output. Returns the descriptors filled in.
+std::array<bool, 3> fill_closed_standard_descriptors() {
+  std::array<bool, 3> filled{};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int got = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (got < 0) continue;
+    if (got != fd) {
+      // Only reached when a lower descriptor was closed too and filling it failed.
+      dup2(got, fd);
+      close(got);
+    }
+    filled[static_cast<std::size_t>(fd)] = true;
+  }
+  return filled;
+}
+
+// A descriptor of the session's own, never one of the three standard ones.
+int above_standard(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
 struct termios raw_from(const struct termios& t) {
   struct termios r = t;
   r.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -185,6 +220,11 @@ TerminalSession::~TerminalSession() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+  // What was closed when the program started is closed again.
+  for (int fd = 0; fd <= 2; ++fd)
+    if (filled_[static_cast<std::size_t>(fd)]) close(fd);
+  g_saved_in_flags = -1;
+  g_saved_out_flags = -1;
   g_terminate = 0;
   g_winch = 0;
   g_tstp = 0;
@@ -194,14 +234,19 @@ TerminalSession::~TerminalSession() {
 }
 
 void TerminalSession::take() {
+  filled_ = fill_closed_standard_descriptors();
   input_tty_ = isatty(STDIN_FILENO) == 1;
   output_tty_ = isatty(STDOUT_FILENO) == 1;
   tty_fd_ = input_tty_ ? STDIN_FILENO : output_tty_ ? STDOUT_FILENO : -1;
   saved_in_flags_ = fcntl(STDIN_FILENO, F_GETFL);
   saved_out_flags_ = fcntl(STDOUT_FILENO, F_GETFL);
+  g_saved_in_flags = saved_in_flags_;
+  g_saved_out_flags = saved_out_flags_;
 
   if (pipe(g_pipe) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  for (int fd : g_pipe) {
+  for (int& fd : g_pipe) {
+    fd = above_standard(fd);
+    if (fd < 0) throw std::runtime_error(std::string("self-pipe: ") + std::strerror(errno));
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
@@ -240,6 +285,7 @@ void TerminalSession::take() {
     while (tcsetattr(tty_fd_, TCSADRAIN, &g_raw_termios) != 0 && errno == EINTR) {
     }
     raw_ = true;
+    taken_ = true;
   }
   if (output_tty_) write_out("\x1b[?25l");
 }
@@ -288,6 +334,12 @@ TerminalSession::Signals TerminalSession::take_signals() {
 }
 
 int TerminalSession::termination_signal() const { return g_terminate; }
+
+bool TerminalSession::signal_pending() const { return g_terminate != 0 || g_winch != 0 || g_tstp != 0 || g_cont != 0; }
+
+void hand_back_in_emergency() {
+  if (g_session_alive) emergency_restore();
+}
 
 void TerminalSession::suspend() {
   hand_back();

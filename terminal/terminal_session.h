@@ -2,6 +2,7 @@
 // descriptors' flags, the signal handlers and the self-pipe they write to.
 // Only one session exists at a time (signals are process-wide).
 #pragma once
+#include <array>
 #include <csignal>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ class TerminalSession {
   Signals take_signals();
   // The signal that asked the program to end, once one has.
   int termination_signal() const;
+  // A signal has arrived that take_signals() has not reported yet. Cheap
+  // enough to ask between any two keys.
+  bool signal_pending() const;
 
   // Hands the terminal back, stops the process and takes the terminal again
   // when it is continued.
@@ -38,6 +42,10 @@ class TerminalSession {
   // Raw mode again (after SIGCONT); false when not in the foreground.
   bool retake();
   bool in_foreground() const;
+  // The terminal was taken and has been handed back for a stop: it is to be
+  // taken again (retake) once the program is in the foreground, which a
+  // shell's `fg` of a job running in the background does without any signal.
+  bool needs_retake() const { return taken_ && !raw_; }
 
   TerminalSize size() const;
   // Writes everything to the display (standard output), retrying on EINTR.
@@ -56,7 +64,13 @@ class TerminalSession {
   bool output_tty_ = false;
   int tty_fd_ = -1;  // the descriptor whose termios is changed
   bool raw_ = false;
+  bool taken_ = false;  // raw mode was taken at the start
   int saved_in_flags_ = -1, saved_out_flags_ = -1;
+  std::array<bool, 3> filled_{};  // standard descriptors found closed, /dev/null meanwhile
 };
+
+// The crash path's hand-back (display bytes, terminal settings, descriptor
+// flags) for an end that cannot unwind; calls only what a signal handler may.
+void hand_back_in_emergency();
 
 }  // namespace guess
