@@ -81,6 +81,24 @@ std::string host_name(std::string_view component) {
   return out;
 }
 
+// How often an open is tried again when the name comes and goes under it.
+constexpr int OPEN_ATTEMPTS = 16;
+
+// Creates the file with ordinary attributes: readable and writable by its
+// owner whatever the umask says (its other bits still apply), so that it is
+// no read-only file that the deletion of an empty logo would refuse. The
+// umask is lifted for the owner during the one call, so the file never
+// exists with other attributes, not even for a moment.
+int create_ordinary(const std::filesystem::path& path, int flags) {
+  const mode_t mask = ::umask(0);
+  ::umask(mask & ~static_cast<mode_t>(S_IRUSR | S_IWUSR));
+  const int fd = ::open(path.c_str(), flags, 0666);
+  const int err = errno;
+  ::umask(mask);
+  errno = err;
+  return fd;
+}
+
 bool is_folder(const std::filesystem::path& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -183,23 +201,30 @@ ByteFiles::Resolved ByteFiles::resolve(std::string_view name, CallSite site) {
 }
 
 ByteFile ByteFiles::open_byte_file(std::string_view name, CallSite site) {
-  const Resolved target = resolve(name, site);
+  Resolved target = resolve(name, site);
   if (target.exists && is_folder(target.path)) fail(ACCESS_ERROR, site);
 
   // O_NONBLOCK keeps a FIFO or device from stalling the open; only plain files pass.
   constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = -1;
-  if (!target.exists) {
-    fd = ::open(target.path.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
-    if (fd < 0 && errno != EEXIST) fail(message_for(errno), site);
-  }
-  if (fd < 0) {
+  // Another program on the same drive may create or delete the name between
+  // the lookup and the open: each try is one step on the host, and a file that
+  // has gone meanwhile is a missing file again, to be created.
+  for (int attempt = 0; fd < 0; ++attempt) {
+    if (!target.exists) {
+      fd = create_ordinary(target.path, O_RDWR | O_CREAT | O_EXCL | flags);
+      if (fd >= 0) break;
+      if (errno != EEXIST) fail(message_for(errno), site);
+    }
     fd = ::open(target.path.c_str(), O_RDWR | flags);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
       fd = ::open(target.path.c_str(), O_WRONLY | flags);
       if (fd < 0) fd = ::open(target.path.c_str(), O_RDONLY | flags);
     }
-    if (fd < 0) fail(message_for(errno), site);
+    if (fd < 0) {
+      if (errno != ENOENT || attempt >= OPEN_ATTEMPTS) fail(message_for(errno), site);
+      target.exists = false;
+    }
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -208,6 +233,7 @@ ByteFile ByteFiles::open_byte_file(std::string_view name, CallSite site) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
+  opened_.push_back(target.path);
   auto file = std::make_unique<OpenFile>();
   file->number = next_number_++;
   file->fd = fd;
@@ -286,9 +312,19 @@ void ByteFiles::close_file(ByteFile file) {
 
 void ByteFiles::delete_file(std::string_view name, CallSite site) {
   const Resolved target = resolve(name, site);
-  if (!target.exists) fail(FILE_NOT_FOUND, site);
+  // A file that this program has opened under the name and that is no longer
+  // there has been deleted by another program on the same drive: what was
+  // asked is done.
+  const auto opened_here = [&] { return std::find(opened_.begin(), opened_.end(), target.path) != opened_.end(); };
+  if (!target.exists) {
+    if (opened_here()) return;
+    fail(FILE_NOT_FOUND, site);
+  }
   struct stat st {};
-  if (::stat(target.path.c_str(), &st) != 0) fail(errno == ENOENT ? FILE_NOT_FOUND : message_for(errno), site);
+  if (::stat(target.path.c_str(), &st) != 0) {
+    if (errno == ENOENT && opened_here()) return;
+    fail(errno == ENOENT ? FILE_NOT_FOUND : message_for(errno), site);
+  }
   if (S_ISDIR(st.st_mode)) fail(ACCESS_ERROR, site);
   for (const auto& f : files_) {
     struct stat open_st {};
@@ -297,7 +333,10 @@ void ByteFiles::delete_file(std::string_view name, CallSite site) {
   }
   // A file nobody may write to is read-only: it may not be deleted.
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) fail(ACCESS_ERROR, site);
-  if (::unlink(target.path.c_str()) != 0) fail(errno == ENOENT ? FILE_NOT_FOUND : message_for(errno), site);
+  if (::unlink(target.path.c_str()) != 0) {
+    if (errno == ENOENT && opened_here()) return;
+    fail(errno == ENOENT ? FILE_NOT_FOUND : message_for(errno), site);
+  }
 }
 
 }  // namespace guess

@@ -63,6 +63,9 @@ class ByteFiles {
 
   Console& console_;
   std::filesystem::path drive_;
+  // The host path of every file opened in this run, so that a deletion can
+  // tell a file that another program removed from one that was never there.
+  std::vector<std::filesystem::path> opened_;
   std::vector<std::unique_ptr<OpenFile>> files_;
   int next_number_ = 1;
   std::size_t host_reads_ = 0;

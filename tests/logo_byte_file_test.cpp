@@ -85,6 +85,40 @@ TEST_F(ByteFileTest, MissingFileIsCreatedEmptyAndStaysUntilDeleted) {
   EXPECT_EQ(files.open_count(), 0u);
 }
 
+// The file made for a missing name has ordinary attributes whatever the umask:
+// its owner may read and write it, so the deletion that follows is allowed.
+TEST_F(ByteFileTest, CreatedFileIsOwnerWritableWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    mode_t mode;  // the permission bits the file gets
+  };
+  for (const Case c : {Case{0022, 0644}, Case{0222, 0644}, Case{0777, 0600}, Case{0027, 0640}, Case{0, 0666}}) {
+    SCOPED_TRACE(::testing::Message() << "umask " << std::oct << c.umask);
+    const mode_t before = ::umask(c.umask);
+    const ByteFile f = files.open_byte_file("A:\\NEW.BMP");
+    const mode_t after = ::umask(before);
+    EXPECT_EQ(after, c.umask) << "the umask is as it was";
+    struct stat st {};
+    ASSERT_EQ(::stat((drive.path() / "NEW.BMP").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    files.close_file(f);
+    files.delete_file("A:\\NEW.BMP");
+    EXPECT_FALSE(drive.exists("NEW.BMP"));
+  }
+}
+
+// Another program on the same drive may delete the file between this one's
+// open and its deletion: the deletion is then done, not "File not found".
+TEST_F(ByteFileTest, FileDeletedByAnotherProgramAfterTheOpen) {
+  const ByteFile f = files.open_byte_file("A:\\NEW.BMP");
+  files.close_file(f);
+  ASSERT_EQ(::unlink((drive.path() / "NEW.BMP").c_str()), 0);
+  EXPECT_NO_THROW(files.delete_file("A:\\NEW.BMP")) << fatal_message(con);
+
+  // Only a file opened here counts so: another name still must exist.
+  EXPECT_EQ(fatal([&] { files.delete_file("A:\\OTHER.BMP"); }), "File not found");
+}
+
 TEST_F(ByteFileTest, ReadOnlyFileOpensAndReads) {
   drive.write("RO.BIN", {7, 8, 9});
   ASSERT_EQ(::chmod((drive.path() / "RO.BIN").c_str(), 0444), 0);
