@@ -2,4 +2,8 @@
 #include "logo/logo.h"
 #include "terminal/graphics_output.h"
 
-int main() { return guess::run_program(guess::FINNISH_EDITION, guess::show_logo, guess::make_graphics_display); }
+int main(int argc, char** argv) {
+  return guess::run_program({{"guess_a", "Finnish", true}, guess::FINNISH_EDITION, guess::show_logo,
+                             guess::make_graphics_display},
+                            argc, argv);
+}

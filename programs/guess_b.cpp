@@ -1,2 +1,5 @@
 #include "programs/program_main.h"
-int main() { return guess::run_program(guess::SWEDISH_EDITION); }
+
+int main(int argc, char** argv) {
+  return guess::run_program({{"guess_b", "Swedish", false}, guess::SWEDISH_EDITION}, argc, argv);
+}

@@ -1,2 +1,5 @@
 #include "programs/program_main.h"
-int main() { return guess::run_program(guess::SPANISH_EDITION); }
+
+int main(int argc, char** argv) {
+  return guess::run_program({{"guess_c", "Spanish", false}, guess::SPANISH_EDITION}, argc, argv);
+}

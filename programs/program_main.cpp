@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "programs/program_main.h"
 
@@ -51,7 +52,20 @@ void prepare_for_out_of_memory(std::string_view module_name) {
 
 }  // namespace
 
-int run_program(const Edition& edition, LogoDisplay show_logo, GraphicsDisplayMaker graphics) {
+int run_program(const Program& program, int argc, char** argv) {
+  // Settled before the terminal session starts, so that a wrong argument
+  // leaves the terminal as it was.
+  const CommandLine command_line =
+      read_command_line(program.info, std::span<const char* const>(argv + 1, argc > 1 ? argc - 1 : 0));
+  if (!command_line.play) {
+    std::fputs(command_line.out.c_str(), stdout);
+    std::fputs(command_line.err.c_str(), stderr);
+    if (std::fflush(stdout) != 0 && command_line.exit_code == 0) return 1;
+    return command_line.exit_code;
+  }
+  const Edition& edition = program.edition;
+  const LogoDisplay show_logo = program.show_logo;
+  const GraphicsDisplayMaker graphics = program.graphics;
   prepare_for_out_of_memory(edition.module_name);
   ProgramEnd end;
   try {

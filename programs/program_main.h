@@ -3,15 +3,23 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "programs/command_line.h"
 
 namespace guess {
 
 class GraphicsDisplay;
 using GraphicsDisplayMaker = std::unique_ptr<GraphicsDisplay> (*)();
 
-// The whole program on the terminal: returns the exit status (or re-raises
-// the signal that ended it). Only a program with a logo passes a graphics
-// display, so that the others link no graphics code.
-int run_program(const Edition& edition, LogoDisplay show_logo = nullptr, GraphicsDisplayMaker graphics = nullptr);
+struct Program {
+  ProgramInfo info;
+  const Edition& edition;
+  LogoDisplay show_logo = nullptr;
+  // Only a program with a logo has one, so that the others link no graphics code.
+  GraphicsDisplayMaker graphics = nullptr;
+};
+
+// The whole program: the command line first, then the game on the terminal.
+// Returns the exit status (or re-raises the signal that ended it).
+int run_program(const Program& program, int argc, char** argv);
 
 }  // namespace guess

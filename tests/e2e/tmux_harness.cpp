@@ -183,6 +183,7 @@ TmuxRun::TmuxRun(const std::string& program, const RunOptions& options) {
          << "tty > " << d << "/tty.tmp && mv " << d << "/tty.tmp " << d << "/tty\n"
          << "sh -c 'echo $$ > \"$0\"/pid.tmp && mv \"$0\"/pid.tmp \"$0\"/pid && exec \"$@\"' " << d << " " << env << " "
          << shell_quote(program);
+  for (const std::string& a : options.args) script << " " << shell_quote(a);
   if (!options.stdin_file.empty()) script << " < " << shell_quote(options.stdin_file);
   script << "\n"
          << "echo $? > " << d << "/status.tmp\n"

@@ -41,6 +41,7 @@ bool has_pc_foreground(const ScreenCell& cell, int pc_colour);
 
 struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // set for the program
+  std::vector<std::string> args;                         // its command-line arguments
   int cols = 80;
   int rows = 25;
   std::string stdin_file;  // keys from this file instead of the terminal

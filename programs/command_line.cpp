@@ -1,0 +1,129 @@
+#include "programs/command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/line_editor.h"
+
+#ifndef GUESS_VERSION
+#error "GUESS_VERSION comes from the build (the project's version)"
+#endif
+
+namespace guess {
+
+namespace {
+
+std::string_view what_it_does(Edit edit) {
+  switch (edit) {
+    case Edit::left: return "one character left";
+    case Edit::right: return "one character right (at the end: types a blank)";
+    case Edit::home: return "to the start of the line";
+    case Edit::end: return "to the end of the line";
+    case Edit::word_left: return "to the start of the word before";
+    case Edit::word_right: return "to the start of the next word";
+    case Edit::backspace: return "erases the character before the cursor";
+    case Edit::delete_char: return "erases the character under the cursor";
+    case Edit::erase_to_end: return "erases to the end of the line";
+    case Edit::erase_line: return "erases the whole line";
+    case Edit::tab: return "blanks to the next multiple of eight";
+    case Edit::toggle_insert: return "switches between overwrite and insert";
+    case Edit::key_line: return "shows or hides the function-key line on row 25";
+    case Edit::enter: return "ends the line";
+    case Edit::break_key: return "breaks off the program";
+    case Edit::nothing: return "nothing";
+  }
+  return "";
+}
+
+// An argument as it may be shown on a terminal: control and non-ASCII bytes
+// as \xNN, so that what was typed cannot send the terminal a sequence.
+std::string shown(std::string_view arg) {
+  std::string s;
+  for (const char ch : arg) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7f && b != '\\') {
+      s += ch;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", b);
+      s += hex;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+std::vector<KeyHelp> key_help() {
+  std::vector<KeyHelp> rows;
+  std::vector<Edit> edits;
+  for (const EditKey& k : EDIT_KEYS) {
+    std::size_t i = 0;
+    while (i < edits.size() && edits[i] != k.edit) ++i;
+    if (i == edits.size()) {
+      edits.push_back(k.edit);
+      rows.push_back({k.name, what_it_does(k.edit)});
+    } else {
+      rows[i].keys += std::string(", ") + k.name;
+    }
+  }
+  return rows;
+}
+
+std::string version_text(const ProgramInfo& program) {
+  return std::string(program.name) + " " + GUESS_VERSION + "\n";
+}
+
+std::string help_text(const ProgramInfo& program) {
+  const std::string name(program.name);
+  std::string s = "Usage: " + name + " [--help | --version]\n\n";
+  s += "The number-guessing game of the old PC text screen, " + std::string(program.language) + " edition.\n";
+  s += "It draws a whole number from 1 to 100. At the menu, 1 starts a game, 2 shows\n"
+       "the best result of this run and 3 says farewell; each answer and each guess\n"
+       "ends with Enter. The guess 666 ends the program at once.\n";
+  if (program.shows_logo) s += "At the end it draws the logo picture LOGO.BMP from drive A:.\n";
+  s += "\nKeys while typing a line (it starts in overwrite mode):\n";
+  for (const KeyHelp& k : key_help()) {
+    std::string line = "  " + k.keys;
+    line.resize(std::max<std::size_t>(line.size() + 2, 23), ' ');
+    s += line + std::string(k.what) + "\n";
+  }
+  s += "\nEnvironment:\n";
+  if (program.shows_logo) {
+    s += "  GUESS_DRIVE_A   the folder that stands for drive A: (default: drive_a beside\n"
+         "                  the program, else the one installed with it)\n"
+         "  GUESS_GRAPHICS  how the logo is drawn: kitty, sixel or blocks (default: what\n"
+         "                  the terminal answers it supports)\n";
+  }
+  s += "  COLORTERM       truecolor or 24bit: the PC's exact colours; else 16 colours\n";
+  s += "\nExit status:\n"
+       "  0  every end of the game\n"
+       "  1  a fatal error report\n"
+       "  2  a wrong command line\n"
+       "  Ended by a signal from outside, the program ends by that signal once the\n"
+       "  terminal has been handed back.\n";
+  s += "\nOptions:\n"
+       "  --help     shows this help\n"
+       "  --version  shows the version\n";
+  return s;
+}
+
+CommandLine read_command_line(const ProgramInfo& program, std::span<const char* const> args) {
+  CommandLine c;
+  if (args.empty()) return c;
+  c.play = false;
+  // Every argument is checked before any is obeyed.
+  for (const char* arg : args) {
+    const std::string_view a(arg);
+    if (a == "--help" || a == "--version") continue;
+    const std::string name(program.name);
+    c.exit_code = 2;
+    c.err = name + ": " + (a.starts_with('-') ? "unknown option '" : "unexpected argument '") + shown(a) + "'\n" +
+            "Try '" + name + " --help' for more information.\n";
+    return c;
+  }
+  c.out = std::string_view(args.front()) == "--help" ? help_text(program) : version_text(program);
+  return c;
+}
+
+}  // namespace guess

@@ -1,0 +1,39 @@
+// The programs' command line: --help and --version; anything else is refused
+// before the terminal is touched.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace guess {
+
+// What the help says about one program.
+struct ProgramInfo {
+  std::string_view name;      // the executable's name
+  std::string_view language;  // of its texts, in English
+  bool shows_logo;            // reads drive A: and draws the logo
+};
+
+struct CommandLine {
+  bool play = true;  // no arguments: the game
+  int exit_code = 0;
+  std::string out;  // for standard output
+  std::string err;  // for standard error
+};
+
+// args: the arguments after the program's name.
+CommandLine read_command_line(const ProgramInfo& program, std::span<const char* const> args);
+
+std::string help_text(const ProgramInfo& program);
+std::string version_text(const ProgramInfo& program);
+
+// The line editor's keys grouped by what they do, in the editor's order,
+// with the words that say it: for the help and the manual page.
+struct KeyHelp {
+  std::string keys;  // "Left, Ctrl+]"
+  std::string_view what;
+};
+std::vector<KeyHelp> key_help();
+
+}  // namespace guess

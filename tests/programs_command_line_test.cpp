@@ -1,0 +1,117 @@
+// The command line: --help and --version answer and end, anything else is
+// refused with a message, and no argument at all starts the game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/line_editor.h"
+#include "programs/command_line.h"
+
+namespace guess {
+namespace {
+
+const ProgramInfo FINNISH{"guess_a", "Finnish", true};
+const ProgramInfo SWEDISH{"guess_b", "Swedish", false};
+
+CommandLine read(const ProgramInfo& p, std::vector<const char*> args) { return read_command_line(p, args); }
+
+TEST(CommandLine, NoArgumentsPlays) {
+  const CommandLine c = read(FINNISH, {});
+  EXPECT_TRUE(c.play);
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(c.err, "");
+}
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--help"}, help_text(FINNISH)},
+      {{"--version"}, std::string("guess_a ") + GUESS_VERSION + "\n"},
+      {{"--version", "--help"}, std::string("guess_a ") + GUESS_VERSION + "\n"},  // the first one counts
+      {{"--help", "--help"}, help_text(FINNISH)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const CommandLine r = read(FINNISH, c.args);
+    EXPECT_FALSE(r.play);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(CommandLine, AnythingElseIsRefusedWithTheHint) {
+  struct Case {
+    std::vector<const char*> args;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {{"--nonsense"}, "guess_a: unknown option '--nonsense'"},
+      {{"-h"}, "guess_a: unknown option '-h'"},
+      {{"--help=x"}, "guess_a: unknown option '--help=x'"},
+      {{"-"}, "guess_a: unknown option '-'"},
+      {{"--"}, "guess_a: unknown option '--'"},
+      {{"play"}, "guess_a: unexpected argument 'play'"},
+      {{""}, "guess_a: unexpected argument ''"},
+      // Checked before anything is obeyed: no help when a later argument is wrong.
+      {{"--help", "extra"}, "guess_a: unexpected argument 'extra'"},
+      // What reaches the terminal is never a control sequence.
+      {{"\x1b[2J\x07"}, "guess_a: unexpected argument '\\x1b[2J\\x07'"},
+      {{"p\xc3\xa4\\"}, "guess_a: unexpected argument 'p\\xc3\\xa4\\x5c'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    const CommandLine r = read(FINNISH, c.args);
+    EXPECT_FALSE(r.play);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.first_line + "\nTry 'guess_a --help' for more information.\n");
+  }
+}
+
+TEST(CommandLine, HelpNamesEveryEditingKeyAndOnlyTheProgramsOwnSettings) {
+  const std::string a = help_text(FINNISH), b = help_text(SWEDISH);
+  EXPECT_EQ(a.rfind("Usage: guess_a [--help | --version]\n", 0), 0u);
+  EXPECT_NE(a.find("Finnish edition"), std::string::npos);
+  EXPECT_EQ(b.rfind("Usage: guess_b [--help | --version]\n", 0), 0u);
+  for (const EditKey& k : EDIT_KEYS) EXPECT_NE(a.find(k.name), std::string::npos) << k.name;
+  for (const char* setting : {"GUESS_DRIVE_A", "GUESS_GRAPHICS", "LOGO.BMP"}) {
+    EXPECT_NE(a.find(setting), std::string::npos) << setting;
+    EXPECT_EQ(b.find(setting), std::string::npos) << setting << ": guess_b draws no logo";
+  }
+  for (const std::string* text : {&a, &b}) {
+    EXPECT_NE(text->find("COLORTERM"), std::string::npos);
+    EXPECT_NE(text->find("  2  a wrong command line"), std::string::npos);
+    std::size_t start = 0;
+    for (std::size_t end; (end = text->find('\n', start)) != std::string::npos; start = end + 1)
+      EXPECT_LE(end - start, 79u) << text->substr(start, end - start);
+  }
+}
+
+TEST(CommandLine, KeyHelpGroupsTheEditorsTableInOrder) {
+  const std::vector<KeyHelp> rows = key_help();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.front().keys, "Left, Ctrl+]");
+  EXPECT_EQ(rows.front().what, "one character left");
+  // Every key once, each beside the first key of the same edit.
+  std::vector<std::string> grouped, listed;
+  for (const KeyHelp& r : rows) {
+    EXPECT_FALSE(r.what.empty()) << r.keys;
+    std::string rest = r.keys;
+    for (std::size_t comma; (comma = rest.find(", ")) != std::string::npos; rest = rest.substr(comma + 2))
+      grouped.push_back(rest.substr(0, comma));
+    grouped.push_back(rest);
+  }
+  for (const EditKey& k : EDIT_KEYS) listed.push_back(k.name);
+  std::sort(grouped.begin(), grouped.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(grouped, listed);
+}
+
+}  // namespace
+}  // namespace guess
