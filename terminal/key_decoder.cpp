@@ -54,7 +54,7 @@ constexpr Codes CODES[] = {
     {KeyId::f11, 0, 133, 135, 137, 139},
     {KeyId::f12, 0, 134, 136, 138, 140},
     {KeyId::back_tab, 0, 15, 15, 15, 15},
-    {KeyId::keypad_enter, 13, 0, 0, 0, 0},
+    {KeyId::keypad_enter, 13, 0, 0, 0, 166},
 };
 
 constexpr bool rows_in_key_order() {
@@ -101,7 +101,7 @@ constexpr Sequence SEQUENCES[] = {
 
 std::optional<Key> key_of(KeyId id, std::uint8_t mods) {
   const Codes& c = CODES[static_cast<std::size_t>(id)];  // one row per key: checked above
-  if (c.ch != 0) return Key::character(c.ch);
+  if (c.ch != 0 && !(mods & (ALT | META))) return Key::character(c.ch);
   const std::uint8_t s = (mods & CTRL) ? c.ctrl : (mods & (ALT | META)) ? c.alt : (mods & SHIFT) ? c.shift : c.plain;
   if (s == 0) return std::nullopt;
   return Key::extended(s);
@@ -117,15 +117,43 @@ const Sequence* find_sequence(std::string_view bytes) {
 constexpr std::string_view ALT_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 constexpr std::uint8_t ALT_ROW_START[] = {16, 30, 44};
 
+// Every other key that types a character, as the keys of the PC's keyboard
+// stand (the positions its scan codes number), with the Alt code of that key.
+// Shift makes no difference with Alt. Most of these codes are ones poll_key
+// drops, and so the key is dropped whole: no Esc, no character.
+struct AltKey {
+  std::string_view chars;  // what the key types, plain and shifted
+  std::uint8_t alt;
+};
+constexpr AltKey ALT_KEYS[] = {
+    {"1!", 120}, {"2@", 121}, {"3#", 122}, {"4$", 123}, {"5%", 124}, {"6^", 125}, {"7&", 126}, {"8*", 127},
+    {"9(", 128}, {"0)", 129}, {"-_", 130}, {"=+", 131}, {"[{", 26},  {"]}", 27},  {";:", 39},  {"'\"", 40},
+    {"`~", 41},  {"\\|", 43}, {",<", 51},  {".>", 52},  {"/?", 53},
+    {"\r", 28},  // Alt+Enter
+    {"\t", 165},  // Alt+Tab
+    {std::string_view("\x08\x7f", 2), 14},  // Alt+Backspace
+};
+
 std::optional<std::uint8_t> alt_scan(char c) {
   if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   for (std::size_t r = 0; r < 3; ++r)
     if (auto p = ALT_ROWS[r].find(c); p != std::string_view::npos)
       return static_cast<std::uint8_t>(ALT_ROW_START[r] + p);
-  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
-  if (c == '0') return 129;
-  if (c == '-') return 130;
-  if (c == '=') return 131;
+  for (const AltKey& k : ALT_KEYS)
+    if (k.chars.find(c) != std::string_view::npos) return k.alt;
+  return std::nullopt;
+}
+
+// The key typed behind an Esc that came within the timeout, with Alt held:
+// its Alt code. Alt+Space is a blank on the PC. A control character is Ctrl
+// with a key, and with Ctrl and Alt together the PC gives the Alt code of the key.
+std::optional<Key> alt_form(char c) {
+  const auto b = static_cast<std::uint8_t>(c);
+  if (c == ' ') return Key::character(' ');
+  if (auto s = alt_scan(c)) return Key::extended(*s);
+  if (b == 0) return Key::extended(121);  // Ctrl+2
+  if (b <= 26) return Key::extended(*alt_scan(static_cast<char>('a' + b - 1)));
+  if (b >= 28 && b <= 31) return Key::extended(*alt_scan("\\]6-"[b - 28]));  // Ctrl+\ ] 6 -
   return std::nullopt;
 }
 
@@ -152,8 +180,9 @@ int number_of(std::string_view field) {
 }
 
 // A complete CSI sequence: "ESC [" params intermediates final.
+// `mods` are held besides those the sequence names (Alt, for an Esc before it).
 void classify_csi(std::string_view whole, std::string_view params, std::string_view intermediates, char final,
-                  std::vector<KeyEvent>& out) {
+                  std::uint8_t mods, std::vector<KeyEvent>& out) {
   // Private markers and intermediates only occur in the terminal's answers
   // (device attributes, mode reports), never in keys.
   if ((!params.empty() && params[0] >= 0x3C) || !intermediates.empty() || final == 'c' || final == 'n' ||
@@ -184,7 +213,7 @@ void classify_csi(std::string_view whole, std::string_view params, std::string_v
   canonical += final;
   const Sequence* s = find_sequence(canonical);
   if (!s) return;
-  if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | (modifier - 1)))) push_key(out, *k);
+  if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | (modifier - 1) | mods))) push_key(out, *k);
 }
 
 }  // namespace
@@ -278,60 +307,113 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>
   const char c = in[1];
   switch (c) {
     case '[':
-      return decode_csi(in, out, final);
+      return decode_csi(in, 0, out, final);
     case ']':
     case 'P':
     case '_':
     case '^':
+      if (in.size() == 2 && final) break;  // nothing followed: Alt with that key
       return decode_string(in, out, final);
     case '\\':
       return 2;  // a string terminator left over from a reply cut short
-    case 'O': {
-      if (in.size() < 3) {
-        if (!final) return 0;
-        push_key(out, Key::extended(24));  // nothing followed: Alt+O
-        return 2;
-      }
-      std::size_t len = 3;
-      std::uint8_t mods = 0;
-      char f = in[2];
-      if (f >= '2' && f <= '9') {  // a modifier digit between SS3 and its final byte
-        if (in.size() < 4) {
-          if (!final) return 0;
-          return in.size();
-        }
-        mods = static_cast<std::uint8_t>(f - '1');
-        f = in[3];
-        len = 4;
-      }
-      if (!is_final(f)) {
-        push_key(out, Key::extended(24));
-        return 2;
-      }
-      if (const Sequence* s = find_sequence(std::string{'O', f}))
-        if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | mods))) push_key(out, *k);
-      return len;
-    }
+    case 'O':
+      return decode_ss3(in, 0, out, final);
+    case ESC:
+      return decode_alt_escape(in, out, final);
     default:
       break;
   }
-  if (auto s = alt_scan(c)) {
-    push_key(out, Key::extended(*s));
+  if (static_cast<std::uint8_t>(c) >= 0x80) return decode_alt_character(in, out, final);
+  if (auto k = alt_form(c)) {
+    push_key(out, *k);
     return 2;
   }
-  // Esc followed by something that makes no sequence: the Esc key, and the
-  // byte behind it decoded on its own.
+  // Esc followed by something that makes no key: the Esc key, and the byte
+  // behind it decoded on its own.
   push_key(out, Key::character(27));
   return 1;
 }
 
-std::size_t KeyDecoder::decode_csi(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+std::size_t KeyDecoder::decode_ss3(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final) {
+  if (in.size() < 3) {
+    if (!final) return 0;
+    push_key(out, Key::extended(24));  // nothing followed: Alt+O
+    return 2;
+  }
+  std::size_t len = 3;
+  char f = in[2];
+  if (f >= '2' && f <= '9') {  // a modifier digit between SS3 and its final byte
+    if (in.size() < 4) {
+      if (!final) return 0;
+      return in.size();
+    }
+    mods = static_cast<std::uint8_t>(mods | (f - '1'));
+    f = in[3];
+    len = 4;
+  }
+  if (!is_final(f)) {
+    push_key(out, Key::extended(24));
+    return 2;
+  }
+  if (const Sequence* s = find_sequence(std::string{'O', f}))
+    if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | mods))) push_key(out, *k);
+  return len;
+}
+
+std::size_t KeyDecoder::decode_alt_escape(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+  const std::string_view rest = in.substr(1);
+  if (rest.size() == 1) {
+    if (!final) return 0;
+    push_key(out, Key::extended(1));  // Alt+Esc
+    return 2;
+  }
+  std::vector<KeyEvent> inner;
+  std::size_t used = 0;
+  switch (rest[1]) {
+    case '[':
+      used = decode_csi(rest, ALT, inner, final);
+      break;
+    case 'O':
+      used = decode_ss3(rest, ALT, inner, final);
+      break;
+    case ']':
+    case 'P':
+    case '_':
+    case '^':
+    case '\\':
+      push_key(out, Key::character(27));  // the Esc key, then a terminal's reply
+      return 1;
+    default:
+      push_key(out, Key::extended(1));  // Alt+Esc, then what follows on its own
+      return 2;
+  }
+  if (used == 0) return 0;
+  for (KeyEvent& e : inner) {
+    // A reply is no key that Alt could be held with: the Esc was a key of its own.
+    if (e.kind == KeyEvent::Kind::reply) push_key(out, Key::character(27));
+    out.push_back(std::move(e));
+  }
+  return 1 + used;
+}
+
+std::size_t KeyDecoder::decode_alt_character(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+  std::vector<KeyEvent> inner;
+  const std::size_t used = decode_utf8(in.substr(1), inner, final);
+  if (used == 0) return 0;
+  if (inner.empty()) {  // no character: the Esc key, the bytes behind it on their own
+    push_key(out, Key::character(27));
+    return 1;
+  }
+  return 1 + used;
+}
+
+std::size_t KeyDecoder::decode_csi(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final) {
   if (in.size() == 2) return final ? 2 : 0;
   if (in[2] == '[') {  // Linux console function keys: ESC [ [ letter
     if (in.size() < 4) return final ? 3 : 0;
     const std::string_view seq = in.substr(1, 3);
     if (const Sequence* s = find_sequence(seq)) {
-      if (auto k = key_of(s->key, s->mods)) push_key(out, *k);
+      if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | mods))) push_key(out, *k);
       return 4;
     }
     return is_final(in[3]) ? 4 : 3;
@@ -351,7 +433,8 @@ std::size_t KeyDecoder::decode_csi(std::string_view in, std::vector<KeyEvent>& o
   if (!is_final(in[i])) return i;  // broken off: dropped, the byte decoded on its own
   // Too long to have been kept had it come in pieces: dropped the same way.
   if (i >= MAX_SEQUENCE) return i + 1;
-  classify_csi(in.substr(0, i + 1), in.substr(2, params_end - 2), in.substr(params_end, i - params_end), in[i], out);
+  classify_csi(in.substr(0, i + 1), in.substr(2, params_end - 2), in.substr(params_end, i - params_end), in[i], mods,
+               out);
   return i + 1;
 }
 

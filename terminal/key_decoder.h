@@ -52,7 +52,16 @@ class KeyDecoder {
   void decode(std::vector<KeyEvent>& out, bool final);
   // Each returns the bytes used from the front of pending_, or 0 when more bytes are needed.
   std::size_t decode_escape(std::string_view in, std::vector<KeyEvent>& out, bool final);
-  std::size_t decode_csi(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  // `mods`: modifier bits held besides those a sequence names (Alt, for an Esc before it).
+  std::size_t decode_csi(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final);
+  std::size_t decode_ss3(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final);
+  // Esc before an escape: Alt with the key that the escape sends (terminals
+  // that put Esc before a key's sequence for Alt), or Alt+Esc; behind an Esc
+  // key a terminal's reply stays a reply.
+  std::size_t decode_alt_escape(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  // Esc before a character beyond ASCII. The editions' letters beyond ASCII
+  // (ä, ö, å, ñ, ç) sit on keys whose Alt codes poll_key drops: dropped whole.
+  std::size_t decode_alt_character(std::string_view in, std::vector<KeyEvent>& out, bool final);
   std::size_t decode_string(std::string_view in, std::vector<KeyEvent>& out, bool final);
   static std::size_t decode_utf8(std::string_view in, std::vector<KeyEvent>& out, bool final);
   // Passes over the rest of a sequence too long to keep.

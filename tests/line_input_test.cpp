@@ -240,6 +240,17 @@ TEST_F(LineInputTest, BeepKeysBeepAndFunctionKeysDoNot) {
   EXPECT_EQ(host.beeps(), 3);
 }
 
+// Alt with a key that is no letter arrives as Esc and the key. The PC's codes
+// for most of them are ones poll_key drops: the line is neither erased nor
+// ended by them, and nothing beeps. Alt with a digit is a key the line refuses.
+TEST_F(LineInputTest, AltWithKeysThatAreNoLettersLeavesTheLine) {
+  host.type("12\x1b\r\x1b\x7f\x1b,\x1b\t\x1b\x1b[D3\x1b" "4\r");  // Enter, Backspace, comma, Tab, Left, 4
+  EXPECT_EQ(input_text(con, "-"), "123");
+  EXPECT_EQ(host.beeps(), 1);
+  EXPECT_EQ(row(1), "-123");
+  EXPECT_EQ(row(2), "");
+}
+
 TEST_F(LineInputTest, CtrlTSwitchesTheKeyLineOnRow25) {
   host.type("a\x14" "b\x14\x14\r");
   EXPECT_EQ(input_text(con, "-"), "ab");

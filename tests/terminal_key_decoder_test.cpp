@@ -112,8 +112,6 @@ TEST(KeyDecoder, KeySequencesOfEveryTerminalKind) {
       // single bytes
       {"\x7f", {chr(8)}}, {"\x08", {chr(8)}}, {"\r", {chr(13)}}, {"\n", {chr(10)}}, {"\x03", {chr(3)}},
       {"\x1a", {chr(26)}}, {"\t", {chr(9)}}, {std::string(1, '\0'), {ext(3)}}, {"a", {chr('a')}}, {"~", {chr('~')}},
-      // Esc followed by a byte that makes no sequence: both come through
-      {"\x1b\x1b[A", {chr(27), ext(72)}}, {"\x1b\r", {chr(27), chr(13)}}, {"\x1b,", {chr(27), chr(',')}},
       // typed UTF-8
       {"\xc3\xa4", {chr(0x84)}}, {"\xc3\x96", {chr(0x99)}}, {"\xc3\xb1", {chr(0xA4)}}, {"\xc3\xa9", {chr(0x82)}},
       {"\xc3\xa5", {chr(0x86)}}, {"\xc2\xa3", {chr(0x9C)}}, {"\xe2\x96\x88", {chr(0xDB)}},
@@ -121,6 +119,94 @@ TEST(KeyDecoder, KeySequencesOfEveryTerminalKind) {
       {"a\xc3\xa4" "b", {chr('a'), chr(0x84), chr('b')}},
   };
   for (const Case& c : cases) check_sequence(c.bytes, c.events);
+}
+
+// Esc and then a key within the Esc timeout is Alt with that key: the PC's
+// Alt code of the key, which poll_key drops for most keys that are no letters
+// or digits, so that nothing of it reaches the program. With the timeout
+// between them they are the Esc key and then the key.
+TEST(KeyDecoder, EscBeforeAKeyIsAltWithThatKey) {
+  struct AltCase {
+    std::string bytes;
+    std::vector<Expected> alt;  // nothing: no key the PC has
+    Expected plain;             // the key without the Esc
+    bool reported;              // poll_key passes the Alt form on
+  };
+  const std::vector<AltCase> cases = {
+      {"\x1b\r", {ext(28)}, chr(13), false},       // Alt+Enter
+      {"\x1b\x7f", {ext(14)}, chr(8), false},      // Alt+Backspace, both forms
+      {"\x1b\x08", {ext(14)}, chr(8), false},
+      {"\x1b\t", {ext(165)}, chr(9), false},       // Alt+Tab
+      {"\x1b" "1", {ext(120)}, chr('1'), true},    // the top row of digits
+      {"\x1b" "5", {ext(124)}, chr('5'), true},
+      {"\x1b" "0", {ext(129)}, chr('0'), true},
+      {"\x1b!", {ext(120)}, chr('!'), true},       // Shift makes no difference with Alt
+      {"\x1b-", {ext(130)}, chr('-'), true},
+      {"\x1b+", {ext(131)}, chr('+'), true},
+      {"\x1b,", {ext(51)}, chr(','), false},       // punctuation
+      {"\x1b.", {ext(52)}, chr('.'), false},
+      {"\x1b?", {ext(53)}, chr('?'), false},
+      {"\x1b;", {ext(39)}, chr(';'), false},
+      {"\x1b'", {ext(40)}, chr('\''), false},
+      {"\x1b~", {ext(41)}, chr('~'), false},
+      {"\x1b|", {ext(43)}, chr('|'), false},
+      {"\x1b{", {ext(26)}, chr('{'), false},
+      {"\x1b ", {chr(' ')}, chr(' '), true},       // Alt+Space is a blank
+      {"\x1b\x01", {ext(30)}, chr(1), true},       // Ctrl+Alt+A: the PC gives Alt+A
+      {"\x1b\x1d", {ext(27)}, chr(0x1d), false},   // Ctrl+Alt+]
+      {"\x1b\x1b[A", {ext(152)}, ext(72), false},  // Alt with the cursor keys
+      {"\x1b\x1bOB", {ext(160)}, ext(80), false},
+      {"\x1b\x1b[D", {ext(155)}, ext(75), false},
+      {"\x1b\x1b[C", {ext(157)}, ext(77), false},
+      {"\x1b\x1b[H", {ext(151)}, ext(71), false},
+      {"\x1b\x1b[3~", {ext(163)}, ext(83), false},
+      {"\x1b\x1b[6~", {ext(161)}, ext(81), false},
+      {"\x1b\x1bOM", {ext(166)}, chr(13), false},  // the keypad's Enter
+      {"\x1b\x1bOP", {ext(104)}, ext(59), true},   // Alt+F1
+      {"\x1b\x1b[24~", {ext(140)}, ext(134), true},  // Alt+F12
+      {"\x1b\xc3\xa4", {}, chr(0x84), false},       // Alt+ä
+      {"\x1b\xe2\x82\xac", {}, unmappable(), false},  // nor a beep for a character not in the code page
+  };
+  for (const AltCase& c : cases) {
+    const std::string what = printable(c.bytes);
+    check_sequence(c.bytes, c.alt);
+    for (const Expected& e : c.alt) {
+      if (e.key.is_extended()) {
+        EXPECT_EQ(is_reported_scan_code(e.key.scan), c.reported) << what;
+      }
+    }
+
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    d.feed(c.bytes.substr(0, 1), 100, out);
+    d.idle(100 + KeyDecoder::ESC_TIMEOUT_MS, out);
+    d.feed(c.bytes.substr(1), 100 + KeyDecoder::ESC_TIMEOUT_MS, out);
+    expect_events(out, {chr(27), c.plain}, what + " with the timeout after Esc");
+    EXPECT_FALSE(d.pending()) << what;
+  }
+  // The same forms from the modifier parameter.
+  check_sequence("\x1bO3M", {ext(166)});
+  check_sequence("\x1b[1;3B", {ext(160)});
+}
+
+// An Esc that waits past the timeout for what follows it: a lone Esc before
+// Esc, or Esc with a byte that could start a sequence.
+TEST(KeyDecoder, AltWithTheBytesThatStartSequences) {
+  const std::vector<Case> cases = {
+      {"\x1b\x1b", {ext(1)}},  // Alt+Esc, which poll_key drops
+      {"\x1bO", {ext(24)}},    {"\x1bP", {ext(25)}},    {"\x1b_", {ext(130)}},
+      {"\x1b^", {ext(125)}},   {"\x1b]", {ext(27)}},    {"\x1b[", {}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    d.feed(c.bytes, 0, out);
+    EXPECT_TRUE(out.empty()) << printable(c.bytes);
+    d.idle(KeyDecoder::ESC_TIMEOUT_MS, out);
+    expect_events(out, c.events, printable(c.bytes));
+    EXPECT_FALSE(d.pending());
+  }
+  EXPECT_FALSE(is_reported_scan_code(1));
 }
 
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
@@ -149,6 +235,8 @@ TEST(KeyDecoder, TerminalRepliesNeverBecomeKeys) {
   };
   for (const std::string& r : replies) {
     check_sequence(r + "k", {reply(), chr('k')});
+    // Right behind an Esc key a reply is no key that Alt was held with.
+    check_sequence("\x1b" + r + "k", {chr(27), reply(), chr('k')});
     KeyDecoder d;
     std::vector<KeyEvent> out;
     d.feed(r, 0, out);
