@@ -5,6 +5,7 @@
 // cursor, nothing left running) are made for all rows alike.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <fcntl.h>
@@ -72,6 +73,12 @@ class ProbedRun {
     std::string ignored_signals = {};       // the program starts with these ignored ("1,15")
     bool in_background = false;             // started as a background job of a job-control shell
     int rows = 25;                          // the window's height
+    bool flood = false;                     // stdin_text sent again and again, for as long as it is read
+    int closed_fd = -1;                     // a standard descriptor the program starts with closed
+    std::string umask = {};                 // the program's umask, in octal
+    bool empty_drive = false;               // drive A: is an empty folder (no logo)
+    std::vector<std::pair<std::string, std::string>> env = {};  // more settings for the program
+    bool typed_in_a_shell = false;          // the probe is typed at the prompt of an interactive job-control shell
   };
 
   // With `marker`, the shell prints it after the program's end once asked to.
@@ -85,10 +92,28 @@ class ProbedRun {
     o.env = {{"GUESS_PROBE_EXEC", BIN + "/" + setup.program},
              {"GUESS_PROBE_DIR", dir_},
              {"GUESS_PROBE_LIMIT_S", "30"},
-             {"GUESS_DRIVE_A", setup.no_disk ? dir_ + "/no-such-drive" : std::string(GUESS_DRIVE_A_DIR)}};
+             {"GUESS_DRIVE_A", setup.no_disk       ? dir_ + "/no-such-drive"
+                               : setup.empty_drive ? drive_path()
+                                                   : std::string(GUESS_DRIVE_A_DIR)}};
+    if (setup.empty_drive) std::filesystem::create_directory(drive_path());
     if (setup.stdin_text) o.env.emplace_back("GUESS_PROBE_STDIN", *setup.stdin_text);
     if (setup.output_to_file) o.env.emplace_back("GUESS_PROBE_STDOUT", output_path());
     if (!setup.ignored_signals.empty()) o.env.emplace_back("GUESS_PROBE_IGNORE", setup.ignored_signals);
+    if (setup.flood) o.env.emplace_back("GUESS_PROBE_FLOOD", "1");
+    if (setup.closed_fd >= 0) o.env.emplace_back("GUESS_PROBE_CLOSE", std::to_string(setup.closed_fd));
+    if (!setup.umask.empty()) o.env.emplace_back("GUESS_PROBE_UMASK", setup.umask);
+    for (const auto& e : setup.env) o.env.push_back(e);
+    if (setup.typed_in_a_shell) {
+      // bash as a user has it: job control on, the probe typed at its prompt.
+      const std::string script = dir_ + "/shell.sh";
+      std::ofstream(script) << "#!/bin/sh\nPS1='$ ' exec bash --norc --noprofile -i\n";
+      std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+      run_ = std::make_unique<TmuxRun>(script, o);
+      EXPECT_TRUE(run_->wait_for_text("$")) << "the shell's prompt";
+      run_->type(shell_quote(PROBE));
+      run_->press("Enter");
+      return;
+    }
     if (!setup.in_background) {
       run_ = std::make_unique<TmuxRun>(PROBE, o);
       return;
@@ -112,6 +137,8 @@ class ProbedRun {
 
   TmuxRun& tmux() { return *run_; }
   std::string output_path() const { return dir_ + "/out.txt"; }
+  std::string drive_path() const { return dir_ + "/drive"; }
+  const std::string& dir() const { return dir_; }
   std::string foreground_flag() const { return dir_ + "/foreground"; }
 
   pid_t child(std::chrono::milliseconds timeout = 5s) {
@@ -135,8 +162,10 @@ class ProbedRun {
   void signal(int sig) {
     const pid_t p = child();
     ASSERT_GT(p, 0) << "the program never started";
+    signalled_at_ns_ = steady_ns();
     ASSERT_EQ(kill(p, sig), 0);
   }
+  long long signalled_at_ns() const { return signalled_at_ns_; }
 
   std::optional<ProbeResult> result(std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
@@ -214,6 +243,7 @@ class ProbedRun {
   pid_t child_ = -1;
   int in_flags_before_ = -1;
   long long closed_at_ns_ = 0;
+  long long signalled_at_ns_ = 0;
   Screen kept_;
 };
 
@@ -384,6 +414,63 @@ void expect_scrolled_by_one(ProbedRun& r) {
   ASSERT_EQ(static_cast<int>(s.rows.size()), rows);
   for (int row = 1; row < rows; ++row) EXPECT_EQ(s.row(row).text, r.kept_screen().row(row + 1).text) << s.dump();
   EXPECT_EQ(s.row(rows).text, "");
+}
+
+// The end came within `limit` of the signal sent last.
+void expect_ended_soon_after_the_signal(ProbedRun& r, std::chrono::milliseconds limit) {
+  const std::optional<ProbeResult> result = r.result(0ms);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_LT(result->number("end_ns") - r.signalled_at_ns(), std::chrono::nanoseconds(limit).count())
+      << "nanoseconds from the signal to the end";
+}
+
+// Waits until the program has read `bytes` more than it had when asked.
+void wait_until_read(ProbedRun& r, long long bytes) {
+  const pid_t pid = r.child();
+  ASSERT_GT(pid, 0);
+  const long long from = bytes_read(pid);
+  ASSERT_TRUE(eventually([&] { return bytes_read(pid) >= from + bytes; }, 10s)) << "the input is not read";
+}
+
+// A game of the Swedish program played to its win by halving the range with
+// the hints, the name of the record given, and the menu back.
+void play_a_game(ProbedRun& r) {
+  r.enter("1");
+  r.wait_until([](const Screen& s) { return s.row(1).text == "Ge ett tal (1-100):"; }, "the guess prompt");
+  int low = 1, high = 100, prompt_row = 1;
+  for (int tries = 1;; ++tries) {
+    ASSERT_LE(tries, 7);
+    const int guess = (low + high) / 2;
+    const std::string typed = "Ge ett tal (1-100): " + std::to_string(guess);
+    r.tmux().type(std::to_string(guess));
+    r.wait_until([&](const Screen& s) { return s.row(prompt_row).text == typed; }, "the typed guess");
+    r.tmux().press("Enter");
+    bool won = false;
+    r.wait_until(
+        [&](const Screen& s) {
+          won = s.row(prompt_row + 2).text.rfind("Du gissade rätt med", 0) == 0;
+          return won || (s.row(2).text == "Ge ett tal (1-100):" && s.row(prompt_row).text != typed);
+        },
+        "the answer to " + std::to_string(guess));
+    if (won) break;
+    if (r.tmux().capture().row(1).text.rfind("Talet är mindre än", 0) == 0) {
+      high = guess - 1;
+    } else {
+      low = guess + 1;
+    }
+    prompt_row = 2;
+  }
+  r.wait_until([](const Screen& s) { return s.dump().find("Ditt namn?:") != std::string::npos; }, "the name prompt");
+  r.enter("Spelare");
+  r.wait_until([](const Screen& s) { return s.row(2).text == "Vad vill du göra :" && s.row(6).text == "-"; },
+               "the menu after the game");
+}
+
+// The missing logo reported on the farewell screen, and no file left on the drive.
+void expect_missing_logo_reported(ProbedRun& r) {
+  const Screen s = r.tmux().capture();
+  EXPECT_EQ(s.row(6).text.rfind("Kuvatiedostoa ei löydy.", 0), 0u) << s.dump();
+  EXPECT_TRUE(std::filesystem::is_empty(r.drive_path())) << "a file is left on the drive";
 }
 
 const std::vector<EndPath>& end_paths() {
@@ -788,6 +875,124 @@ const std::vector<EndPath>& end_paths() {
       {"QuitGuessWithTheKeyLineIn24Rows", {.program = "guess_c", .rows = 24},
        [](ProbedRun& r) { quit_guess_with_the_key_line(r, false); }, End::exit_code, 0, [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().dump(), r.kept_screen().dump()); },
        Place{2, 1}},
+      // A signal from outside is acted on however fast keys arrive.
+      {"SigtermDuringAFloodOfPipedKeys", {.program = "guess_b", .stdin_text = "2\n", .flood = true},
+       [](ProbedRun& r) {
+         wait_until_read(r, 64 * 1024);
+         r.signal(SIGTERM);
+       },
+       End::signal, SIGTERM, [](ProbedRun& r) { expect_ended_soon_after_the_signal(r, 500ms); }},
+      {"SigtermDuringA4MBPaste", {.program = "guess_b"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         constexpr long long PASTE = 4 << 20;
+         const std::string path = r.dir() + "/paste.txt";
+         {
+           std::ofstream f(path, std::ios::binary);
+           for (long long i = 0; i < PASTE / 2; ++i) f << "2\n";
+         }
+         r.tmux().paste(path);
+         wait_until_read(r, 64 * 1024);
+         r.signal(SIGTERM);
+         EXPECT_LT(bytes_read(r.child()), PASTE) << "the paste was still arriving";
+       },
+       End::signal, SIGTERM, [](ProbedRun& r) { expect_ended_soon_after_the_signal(r, 500ms); }},
+      // A closed standard input is an input that has ended; the program's
+      // own descriptors never stand in for it.
+      {"StandardInputClosedWithTheTerminalAsOutput", {.program = "guess_b", .closed_fd = 0}, [](ProbedRun&) {},
+       End::exit_code, 0,
+       [](ProbedRun& r) {
+         const Screen s = r.tmux().capture();
+         EXPECT_EQ(s.row(1).text, "Nummer gissnings spel v1,0") << s.dump();
+         EXPECT_EQ(s.row(18).text, "-");
+       }},
+      {"StandardInputClosedWithAFileAsOutput", {.program = "guess_b", .output_to_file = true, .closed_fd = 0},
+       [](ProbedRun&) {}, End::exit_code, 0,
+       [](ProbedRun& r) {
+         expect_empty_screen(r);
+         const std::vector<std::string> lines = file_lines(r.output_path());
+         ASSERT_EQ(lines.size(), 18u);
+         EXPECT_EQ(lines.front(), "Nummer gissnings spel v1,0");
+         EXPECT_EQ(lines.back(), "-");
+       }},
+      // A closed standard output: the game is played from the terminal, and nothing is drawn.
+      {"StandardOutputClosed", {.program = "guess_b", .closed_fd = 1},
+       [](ProbedRun& r) {
+         r.wait_until_raw();
+         r.enter("3");
+         r.tmux().type("k");
+       },
+       End::exit_code, 0, [](ProbedRun& r) { expect_empty_screen(r); }},
+      // The file made for the missing logo can be deleted whatever the umask.
+      {"MissingLogoUnderUmask222", {.program = "guess_a", .umask = "222", .empty_drive = true},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+       },
+       End::exit_code, 0, expect_missing_logo_reported},
+      {"MissingLogoUnderUmask777", {.program = "guess_a", .umask = "777", .empty_drive = true},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+       },
+       End::exit_code, 0, expect_missing_logo_reported},
+      // Stopped from outside, then `bg` and `fg` typed at the shell: `fg` of a
+      // running job sends no signal, and the game goes on all the same.
+      {"StoppedThenBgAndFgInAShellThenAGamePlayed", {.program = "guess_b", .typed_in_a_shell = true},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         const pid_t pid = r.child();
+         const pid_t job = getpgid(pid);
+         ASSERT_GT(job, 0);
+         ASSERT_EQ(kill(-job, SIGTSTP), 0);
+         ASSERT_TRUE(eventually([&] { return proc_state(pid) == 'T'; })) << "the program stops";
+         r.wait_for("Stopped");
+         std::this_thread::sleep_for(100ms);
+         const std::string shells = r.settings_now();  // as the shell has them at its prompt
+         r.enter("bg");
+         ASSERT_TRUE(eventually([&] { return proc_state(pid) != 'T'; })) << "running in the background";
+         r.wait_for("&");
+         std::this_thread::sleep_for(200ms);
+         EXPECT_EQ(r.settings_now(), shells) << "in the background the terminal is the shell's";
+         r.enter("fg");
+         r.wait_until_raw();
+         r.wait_until([](const Screen& s) { return s.row(18).text == "-"; }, "the menu drawn again");
+         play_a_game(r);
+         r.enter("3");
+         r.wait_for("Tack:");
+         r.tmux().type("k");
+         ASSERT_TRUE(r.ended_within(10s));
+         r.enter("exit");
+       },
+       End::exit_code, 0},
+      // Out of memory: the terminal handed back, one line, status 1. The limit
+      // is that of `ulimit -v`, set once the program has started, just above
+      // what it has, so that drawing the logo runs out.
+      {"OutOfMemoryUnderAnAddressSpaceLimit", {.program = "guess_a", .env = {{"GUESS_GRAPHICS", "kitty"}}},
+       [](ProbedRun& r) {
+         if (GUESS_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator ends the program itself when memory runs out";
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         const pid_t pid = r.child();
+         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+         long long vm_kb = -1;
+         for (std::string key; status >> key;)
+           if (key == "VmSize:") status >> vm_kb;
+         ASSERT_GT(vm_kb, 0);
+         const rlimit limit{static_cast<rlim_t>(vm_kb) * 1024, static_cast<rlim_t>(vm_kb) * 1024};
+         ASSERT_EQ(prlimit(pid, RLIMIT_AS, &limit, nullptr), 0);
+         r.tmux().type("k");
+       },
+       End::exit_code, 1,
+       [](ProbedRun& r) {
+         const Screen s = r.tmux().capture();
+         EXPECT_NE(s.dump().find("GUESS_A : out of memory"), std::string::npos) << s.dump();
+       }},
       {"TerminalClosedWhileStopped", {"guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -833,7 +1038,7 @@ TEST_P(EndPaths, EndHandsTheTerminalBack) {
   ProbedRun run(p.setup, p.prompt ? MARKER : std::string());
   const std::string stty_before = run.tmux().stty_before();
   p.drive(run);
-  if (HasFatalFailure()) return;
+  if (HasFatalFailure() || IsSkipped()) return;
 
   const bool closed = p.end == End::terminal_closed;
   const std::optional<ProbeResult> r = run.result(closed ? 5s : 20s);

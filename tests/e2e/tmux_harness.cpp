@@ -212,6 +212,11 @@ void TmuxRun::type(std::string_view text) { tmux("send-keys -l -- " + shell_quot
 
 void TmuxRun::press(std::string_view key_name) { tmux("send-keys -- " + shell_quote(key_name)); }
 
+void TmuxRun::paste(const std::string& path) {
+  tmux("load-buffer -b guess-paste " + shell_quote(path));
+  tmux("paste-buffer -d -b guess-paste");
+}
+
 Screen TmuxRun::capture() { return parse_capture(tmux("capture-pane -p -e")); }
 
 bool TmuxRun::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {

@@ -63,6 +63,9 @@ class TmuxRun {
   void type(std::string_view text);
   // tmux key names: "Enter", "Escape", "Up", "C-c", "F1".
   void press(std::string_view key_name);
+  // The bytes of the file, pasted at once (a line feed arrives as Enter);
+  // returns while the terminal is still taking them in.
+  void paste(const std::string& path);
 
   Screen capture();
   // Waits until the text shows anywhere on the screen.

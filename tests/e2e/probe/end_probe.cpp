@@ -14,6 +14,11 @@
 //   GUESS_PROBE_STDIN      if set: the program's standard input is a pipe
 //                          that receives these bytes and then ends
 //   GUESS_PROBE_STDOUT     if set: the program's standard output is this file
+//   GUESS_PROBE_FLOOD      if set: the bytes of GUESS_PROBE_STDIN are sent
+//                          again and again, for as long as the program reads
+//   GUESS_PROBE_CLOSE      a standard descriptor (0 or 1) that the program
+//                          starts with closed
+//   GUESS_PROBE_UMASK      the program's umask, in octal
 //   GUESS_PROBE_LIMIT_S    seconds after which the program is killed (default 60)
 //   GUESS_PROBE_IGNORE     signal numbers, separated by commas, that the
 //                          program starts with ignored (as nohup leaves SIGHUP)
@@ -23,6 +28,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -110,6 +116,9 @@ int main() {
   const std::string stdout_file = take_env("GUESS_PROBE_STDOUT");
   const std::string limit_text = take_env("GUESS_PROBE_LIMIT_S");
   const std::string ignore_text = take_env("GUESS_PROBE_IGNORE");
+  const bool flood = !take_env("GUESS_PROBE_FLOOD").empty();
+  const std::string close_text = take_env("GUESS_PROBE_CLOSE");
+  const std::string umask_text = take_env("GUESS_PROBE_UMASK");
   sigset_t ignored;
   sigemptyset(&ignored);
   for (std::size_t at = 0; at < ignore_text.size();) {
@@ -157,6 +166,8 @@ int main() {
       dup2(fd, STDOUT_FILENO);
       close(fd);
     }
+    if (!umask_text.empty()) umask(static_cast<mode_t>(std::strtol(umask_text.c_str(), nullptr, 8)));
+    if (!close_text.empty()) close(std::atoi(close_text.c_str()));
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -171,7 +182,25 @@ int main() {
 
   if (feed_stdin) {
     close(feed[0]);
-    write_all(feed[1], stdin_text);
+    if (flood) {
+      // A helper of the probe's keeps the pipe full until the program is
+      // gone and the writes fail; it is reaped with whatever else is left.
+      const pid_t feeder = fork();
+      if (feeder == 0) {
+        const std::string chunk = [&] {
+          std::string c;
+          while (!stdin_text.empty() && c.size() < 65536) c += stdin_text;
+          return c;
+        }();
+        for (;;) {
+          const ssize_t n = write(feed[1], chunk.data(), chunk.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) _exit(0);
+        }
+      }
+    } else {
+      write_all(feed[1], stdin_text);
+    }
     close(feed[1]);
   }
 
