@@ -17,6 +17,7 @@
 #include "console/program_end.h"
 #include "terminal/graphics_output.h"
 #include "terminal/hand_back.h"
+#include "terminal/plain_text.h"
 #include "terminal/key_decoder.h"
 #include "terminal/pacer.h"
 #include "terminal/terminal_codes.h"
@@ -80,7 +81,7 @@ class TerminalHost final : public Host {
 
   ~TerminalHost() override {
     try {
-      if (!session_.output_is_terminal() && have_text_) write_plain_text();
+      if (!session_.output_is_terminal()) write_last_screen();
     } catch (const std::bad_alloc&) {
       // Out of memory: the end is reported without the last screen.
     }
@@ -156,6 +157,10 @@ class TerminalHost final : public Host {
         last_text_ = *frame.text;
         have_text_ = true;
       }
+    }
+    if (!session_.output_is_terminal() && frame.mode == VideoMode::graphics && frame.graphics) {
+      last_graphics_ = *frame.graphics;
+      have_graphics_ = true;
     }
     if (!session_.output_is_terminal()) return;
     if (!session_.in_foreground()) {
@@ -433,27 +438,16 @@ class TerminalHost final : public Host {
     }
   }
 
-  // The last text screen as plain UTF-8, for an output that is no terminal:
-  // one line per row, blanks at row ends dropped, empty rows at the end dropped.
-  void write_plain_text() {
-    std::vector<std::string> lines;
-    for (int r = 1; r <= TEXT_ROWS; ++r) {
-      int last = 0;
-      for (int c = 1; c <= TEXT_COLUMNS; ++c) {
-        const std::uint8_t ch = last_text_.cell(r, c).ch;
-        if (ch != ' ' && ch != 0) last = c;
-      }
-      std::string line;
-      for (int c = 1; c <= last; ++c) append_cp437_glyph(line, last_text_.cell(r, c).ch);
-      lines.push_back(std::move(line));
+  // The last screen as plain UTF-8, for an output that is no terminal. Once
+  // the graphics mode has been shown, its text is the last the program showed
+  // (a fatal report included): the text screen after it is only the blank
+  // one that leaving the mode leaves.
+  void write_last_screen() {
+    if (have_graphics_) {
+      session_.write_out(plain_text(last_graphics_));
+    } else if (have_text_) {
+      session_.write_out(plain_text(last_text_));
     }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    std::string out;
-    for (const std::string& l : lines) {
-      out += l;
-      out += '\n';
-    }
-    session_.write_out(out);
   }
 
   TerminalSession session_;
@@ -469,6 +463,8 @@ class TerminalHost final : public Host {
   bool have_frame_ = false;
   TextScreen last_text_{};
   bool have_text_ = false;
+  GraphicsScreen last_graphics_{};
+  bool have_graphics_ = false;
   std::string text_hand_back_;  // where the shell goes below the last text screen shown
   std::string hand_back_;
 
