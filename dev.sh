@@ -17,6 +17,7 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev tmux                 # unit and end-to-end tests
   clang libclang-rt-14-dev                       # fuzz targets
   libbenchmark-dev                               # benchmarks
+  dpkg-dev lintian man-db file                   # install and package checks
 )
 BENCH_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
@@ -80,6 +81,7 @@ case "${1:-play}" in
     install_missing test
     build build -DBUILD_TESTING=ON
     ctest --test-dir build --output-on-failure -j "$(nproc)"
+    tests/package/run.sh
     if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
     # Last, so that its summary closes the run.
     build build-sanitize -DGUESS_SANITIZE=ON -DBUILD_TESTING=ON

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Install and package checks, run by `./dev.sh test` after the build in build/:
+#  - each install layout (the GNU default, and Debian's games layout with
+#    DESTDIR), its guess_a started from another folder reaching its picture;
+#  - without the installed data, the "Disk not ready" end, not a crash;
+#  - the manual page without warnings from man;
+#  - guess_b and guess_c without the graphics code and libsixel;
+#  - `cpack -G DEB` in build-package/: its contents and control fields, the
+#    programs run from the unpacked package, and lintian with no error or warning.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+build=build
+package_build=build-package
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# run_from <dir> <program> [args...]: the program with the keys of one short
+# game (farewell, a key), from a folder of its own, with no drive A: setting.
+# Prints its exit status and keeps its output in $scratch/out.
+run_from() {
+  local dir=$1; shift
+  mkdir -p "$scratch/elsewhere"
+  local status=0
+  (cd "$scratch/elsewhere" && printf '3\n\n' | env -u GUESS_DRIVE_A "$@" >"$scratch/out" 2>&1) || status=$?
+  echo "$status"
+}
+
+# check_layout <name> <root> <bindir> <drive A: folder> <man folder>
+check_layout() {
+  local name=$1 root=$2 bindir=$3 drive=$4 man=$5 p
+  for p in guess_a guess_b guess_c; do
+    [ -x "$root/$bindir/$p" ] || fail "$name: no $bindir/$p"
+    [ -e "$root/$man/$p.6.gz" ] || fail "$name: no manual page $man/$p.6.gz"
+  done
+  [ -f "$root/$drive/LOGO.BMP" ] || fail "$name: no $drive/LOGO.BMP"
+  local status
+  status=$(run_from "$scratch" "$root/$bindir/guess_a")
+  [ "$status" = 0 ] || fail "$name: guess_a ended with $status: $(cat "$scratch/out")"
+  # The same install without its data: a drive without a disk.
+  mv "$root/$drive" "$root/$drive.away"
+  status=$(run_from "$scratch" "$root/$bindir/guess_a")
+  [ "$status" = 1 ] || fail "$name: without data guess_a ended with $status"
+  grep -q "Disk not ready" "$scratch/out" || fail "$name: without data no 'Disk not ready': $(cat "$scratch/out")"
+  mv "$root/$drive.away" "$root/$drive"
+  echo "install ($name): ok"
+}
+
+# The build tree in the default layout, under a prefix given at install time.
+cmake --install "$build" --prefix "$scratch/default" >/dev/null
+check_layout "default layout" "$scratch/default" bin share/guess/drive_a share/man/man6
+
+# Debian's games layout, built as a packager would, with Debian's build flags.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+configure=(-DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr
+           -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games)
+[ -f "$package_build/CMakeCache.txt" ] || configure+=(-G Ninja)
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+  LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" cmake -S . -B "$package_build" "${configure[@]}" >/dev/null
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
+cmake --build "$package_build" -j "$jobs" >/dev/null
+DESTDIR="$scratch/games" cmake --install "$package_build" >/dev/null
+check_layout "games layout" "$scratch/games" usr/games usr/share/games/guess/drive_a usr/share/man/man6
+
+# The text-only programs link none of the graphics display.
+for p in guess_b guess_c; do
+  if nm -C "$package_build/$p" | grep -qE 'encode_graphics|GraphicsDisplay|sixel'; then fail "$p holds graphics code"; fi
+  if readelf -d "$package_build/$p" | grep -q libsixel; then fail "$p needs libsixel"; fi
+done
+readelf -d "$package_build/guess_a" | grep -q libsixel || fail "guess_a does not use libsixel"
+
+# The manual page, as man shows it.
+man_errors=$(man --warnings -l "$package_build/man/guess.6" 2>&1 >/dev/null) || fail "man -l failed"
+[ -z "$man_errors" ] || fail "man warnings: $man_errors"
+MANWIDTH=80 man -l "$scratch/games/usr/share/man/man6/guess_b.6.gz" 2>/dev/null | grep -q "^GUESS(6)" ||
+  fail "guess_b.6.gz does not show the page"
+echo "manual page: ok"
+
+# The Debian package.
+rm -f "$package_build"/*.deb
+(cd "$package_build" && cpack -G DEB >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; fail "cpack"; exit 1; }
+deb=$(ls "$package_build"/*.deb)
+dpkg-deb -c "$deb" | awk '{print $6}' | sort >"$scratch/contents"
+for f in ./usr/games/guess_a ./usr/games/guess_b ./usr/games/guess_c \
+         ./usr/share/games/guess/drive_a/LOGO.BMP ./usr/share/man/man6/guess.6.gz \
+         ./usr/share/man/man6/guess_a.6.gz ./usr/share/man/man6/guess_b.6.gz ./usr/share/man/man6/guess_c.6.gz \
+         ./usr/share/doc/guess/copyright ./usr/share/doc/guess/changelog.gz; do
+  grep -qxF "$f" "$scratch/contents" || fail "package: no $f"
+done
+if grep -E '^\./usr/(bin|local)/' "$scratch/contents"; then fail "package: files outside the games layout"; fi
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "package: section is not games"
+depends=$(dpkg-deb -f "$deb" Depends)
+for d in libc6 libstdc++6 libsixel1; do
+  [[ "$depends" == *"$d "* ]] || fail "package: Depends ($depends) lacks $d"
+done
+dpkg-deb -x "$deb" "$scratch/unpacked"
+for p in guess_a guess_b guess_c; do
+  file "$scratch/unpacked/usr/games/$p" | grep -q ', stripped' || fail "package: $p is not stripped"
+done
+status=$(run_from "$scratch" "$scratch/unpacked/usr/games/guess_a")
+[ "$status" = 0 ] || fail "package: unpacked guess_a ended with $status: $(cat "$scratch/out")"
+# Errors and warnings fail; the informational tags are shown.
+lintian_out=$(lintian --fail-on error,warning --display-info "$deb" 2>&1) || fail "lintian: $lintian_out"
+echo "$lintian_out" | grep -v '^running with root privileges' | grep . || true
+echo "package $(basename "$deb"): ok"
+
+if [ "$failures" -ne 0 ]; then
+  echo "install and package checks: $failures failed" >&2
+  exit 1
+fi
+echo "install and package checks: all passed"

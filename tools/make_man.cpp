@@ -1,0 +1,62 @@
+// Writes the manual page from its template: the version, the installed
+// drive A: folder and the editing keys, as the programs' help lists them.
+//   make_man <template> <output> <version> <drive A: folder>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "programs/command_line.h"
+
+namespace {
+
+// Text as roff shows it literally: backslashes escaped, and a line that
+// would start with a control character kept as text.
+std::string roff(std::string_view text) {
+  std::string s;
+  if (!text.empty() && (text.front() == '.' || text.front() == '\'')) s += "\\&";
+  for (const char ch : text) {
+    if (ch == '\\') {
+      s += "\\e";
+    } else if (ch == '-') {
+      s += "\\-";
+    } else {
+      s += ch;
+    }
+  }
+  return s;
+}
+
+void replace_all(std::string& s, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "usage: make_man <template> <output> <version> <drive A: folder>\n";
+    return 2;
+  }
+  std::ifstream in(argv[1]);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) {
+    std::cerr << "make_man: cannot read " << argv[1] << "\n";
+    return 1;
+  }
+  std::string keys;
+  for (const guess::KeyHelp& k : guess::key_help()) keys += ".TP\n.B " + roff(k.keys) + "\n" + roff(k.what) + "\n";
+  std::string page = text.str();
+  replace_all(page, "@KEYS@\n", keys);
+  replace_all(page, "@VERSION@", argv[3]);
+  replace_all(page, "@DRIVE_A@", roff(argv[4]));
+  std::ofstream out(argv[2], std::ios::binary);
+  out << page;
+  out.close();
+  if (!out) {
+    std::cerr << "make_man: cannot write " << argv[2] << "\n";
+    return 1;
+  }
+  return 0;
+}
