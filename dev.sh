@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 # The Debian packages each command needs, one group per line. A new test stage
 # adds its packages to TEST_PACKAGES; CI installs `./dev.sh packages test`.
 PLAY_PACKAGES=(
-  g++ cmake ninja-build pkg-config libsixel-dev  # the programs
+  g++ cmake ninja-build pkg-config libsixel-dev zlib1g-dev libncurses-dev  # the programs
 )
 TEST_PACKAGES=(
   "${PLAY_PACKAGES[@]}"

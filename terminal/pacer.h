@@ -1,6 +1,12 @@
 // Paces the slow steps of the graphics mode on a real display: the palette
 // load takes about a second, the picture about two, and frames are shown at
 // most about twenty times a second. Pure: the caller reads the clock.
+//
+// The steps run freely between frames and the program sleeps once per frame
+// interval, until the steps done so far are due. A frame counts as shown when
+// its write has finished; while the display is behind, frames are dropped:
+// the next one shows the newest state, so a slow terminal does not stretch
+// the drawing.
 #pragma once
 #include <cstdint>
 
@@ -16,23 +22,24 @@ class Pacer {
   // The clock is consulted only after this much paced time.
   static constexpr std::uint64_t CHECK_NS = 4'000'000;
 
-  // Counts one step. False on the cheap path: nothing to do. True: read the
-  // clock and ask plan().
-  bool count(PaceStep step);
+  // Adds one step to the paced time. False on the cheap path: nothing to
+  // do. True: read the clock and ask plan().
+  bool add_step(PaceStep step);
 
   struct Plan {
-    bool present = false;            // show a frame now
-    std::uint64_t wait_until_ns = 0; // the steps so far are due then: sleep until it
+    bool present = false;          // show a frame now
+    std::uint64_t sleep_until_ns = 0;  // then sleep until then (0: no sleep)
   };
   Plan plan(std::uint64_t now_ns);
-  void presented(std::uint64_t now_ns) { last_present_ns_ = now_ns; have_presented_ = true; }
+  // A frame's write began and ended at these times.
+  void presented(std::uint64_t began_ns, std::uint64_t ended_ns);
 
  private:
   bool started_ = false;
   bool phase_new_ = false;
   PaceStep phase_ = PaceStep::palette_register;
-  std::uint64_t start_ns_ = 0, paced_ns_ = 0, checked_ns_ = 0;
-  std::uint64_t last_present_ns_ = 0;
+  std::uint64_t start_ns_ = 0, paced_ns_ = 0, checked_ns_ = 0, slept_at_ns_ = 0;
+  std::uint64_t next_frame_ns_ = 0;
   bool have_presented_ = false;
 };
 

@@ -15,13 +15,14 @@
 
 #include "console/cp437.h"
 #include "console/program_end.h"
-#include "terminal/graphics_output.h"
+#include "terminal/graphics_display.h"
 #include "terminal/hand_back.h"
 #include "terminal/plain_text.h"
 #include "terminal/key_decoder.h"
 #include "terminal/pacer.h"
 #include "terminal/terminal_codes.h"
 #include "terminal/terminal_session.h"
+#include "terminal/terminfo.h"
 #include "terminal/text_renderer.h"
 
 namespace guess {
@@ -45,11 +46,9 @@ TextColors text_colors_from_environment() {
   return c == "truecolor" || c == "24bit" ? TextColors::truecolor : TextColors::ansi16;
 }
 
-ColorDepth color_depth_from_environment() {
+bool colorterm_says_truecolor() {
   const std::string_view c = env("COLORTERM");
-  if (c == "truecolor" || c == "24bit") return ColorDepth::truecolor;
-  if (env("TERM").find("256color") != std::string_view::npos) return ColorDepth::ansi256;
-  return ColorDepth::ansi16;
+  return c == "truecolor" || c == "24bit";
 }
 
 bool inside_multiplexer() {
@@ -69,6 +68,10 @@ constexpr int DROP_PIECES_MAX = 64;
 
 // How long the probe for graphics support waits for the terminal's answers.
 constexpr std::uint64_t PROBE_DEADLINE_MS = 200;
+// The finished picture stays this long, or until a key.
+constexpr std::uint64_t HOLD_MS = 2000;
+// After a hang-up is seen, how long to wait for its signal.
+constexpr int HANG_UP_SIGNAL_WAIT_MS = 200;
 
 class TerminalHost final : public Host {
  public:
@@ -166,20 +169,20 @@ class TerminalHost final : public Host {
     if (!session_.in_foreground()) {
       // Drawn in full when the program is in the foreground again.
       renderer_.invalidate();
-      graphics_valid_ = false;
+      if (graphics_) graphics_->invalidate();
       return;
     }
     if (session_.needs_retake() && session_.retake()) {
       // In the foreground again after a stop, with no signal to say so.
       renderer_.invalidate();
-      graphics_valid_ = false;
-      graphics_notice_shown_ = false;
+      if (graphics_) graphics_->invalidate();
     }
     std::string out;
     if (frame.mode == VideoMode::graphics && frame.graphics) {
       present_graphics(*frame.graphics, out);
     } else if (frame.text) {
       if (in_alternate_) {
+        if (graphics_) out += graphics_->removal();
         out += LEAVE_ALTERNATE;
         in_alternate_ = false;
         renderer_.invalidate();  // its first draw clears the normal screen
@@ -206,28 +209,38 @@ class TerminalHost final : public Host {
   }
 
   void pace(const Frame& frame, PaceStep step) override {
-    if (!session_.output_is_terminal() || display_gone_) return;
+    if (!session_.output_is_terminal()) return;
+    // A hang-up ends the program by its signal, also once the display is gone.
     if (const int sig = session_.termination_signal()) end_by_signal(sig);
-    if (!pacer_.count(step)) return;
-    for (;;) {
-      if (const int sig = handle_signals()) end_by_signal(sig);
-      const std::uint64_t now = monotonic_ns();
-      const Pacer::Plan plan = pacer_.plan(now);
-      if (plan.present) {
-        present(frame);
-        pacer_.presented(now);
-      }
-      if (now >= plan.wait_until_ns) return;
-      const std::uint64_t wait_ns = std::min(plan.wait_until_ns - now, Pacer::FRAME_INTERVAL_NS);
-      pollfd p[2] = {{session_.signal_fd(), POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
-      poll(p, 2, static_cast<int>((wait_ns + 999'999) / 1'000'000));
-      if (p[1].revents & (POLLHUP | POLLERR)) {
-        // The terminal has closed under a program that ignores SIGHUP:
-        // nobody is left to watch the picture grow.
-        display_gone_ = true;
-        return;
-      }
+    if (display_gone_) return;
+    if (!pacer_.add_step(step)) return;
+    if (const int sig = handle_signals()) end_by_signal(sig);
+    Pacer::Plan plan = pacer_.plan(monotonic_ns());
+    if (plan.sleep_until_ns != 0) {
+      if (!sleep_dropping_keys(plan.sleep_until_ns)) return;
+      plan = pacer_.plan(monotonic_ns());
     }
+    if (plan.present) {
+      const std::uint64_t began = monotonic_ns();
+      pixel_budget_ = GraphicsDisplay::PACED_FRAME_PIXELS;
+      present(frame);
+      pixel_budget_ = GraphicsDisplay::UNBOUNDED;
+      pacer_.presented(began, monotonic_ns());
+    }
+  }
+
+  void hold_picture() override {
+    if (!session_.output_is_terminal()) return;
+    if (const int sig = session_.termination_signal()) end_by_signal(sig);
+    if (display_gone_ || !in_alternate_) return;
+    // Keys pressed while the picture was drawn do not end the hold.
+    drop_type_ahead();
+    const std::uint64_t end = monotonic_ns() + HOLD_MS * 1'000'000u;
+    while (keys_.empty() && monotonic_ns() < end) {
+      if (!wait_a_while(end, false)) break;
+    }
+    if (const int sig = session_.termination_signal()) end_by_signal(sig);
+    drop_type_ahead();
   }
 
   TimeOfDay time_of_day() override {
@@ -241,6 +254,44 @@ class TerminalHost final : public Host {
  private:
   [[noreturn]] void end_by_signal(int sig) {
     throw ProgramEnd::from_signal(sig);
+  }
+
+  // Sleeps until the deadline while the logo is drawn: keys are read and
+  // dropped, signals handled. False when the display has gone.
+  bool sleep_dropping_keys(std::uint64_t deadline_ns) {
+    while (monotonic_ns() < deadline_ns) {
+      if (!wait_a_while(deadline_ns, true)) return false;
+    }
+    return true;
+  }
+
+  // One wait in poll() for input, a signal or the deadline; keys read are
+  // dropped when asked. False when the display has gone or the deadline has passed.
+  bool wait_a_while(std::uint64_t deadline_ns, bool drop) {
+    const std::uint64_t now = monotonic_ns();
+    if (now >= deadline_ns) return false;
+    const bool read_keys = session_.input_is_terminal() && !eof_ && !in_background_after_stop();
+    pollfd p[3] = {{session_.signal_fd(), POLLIN, 0},
+                   {STDOUT_FILENO, 0, 0},
+                   {read_keys ? STDIN_FILENO : -1, POLLIN, 0}};
+    const int r = poll(p, 3, static_cast<int>((deadline_ns - now + 999'999) / 1'000'000));
+    if (r < 0 && errno != EINTR) return false;
+    if (p[0].revents & POLLIN)
+      if (const int sig = handle_signals()) end_by_signal(sig);
+    if (p[2].revents != 0) {
+      read_input();
+      if (drop) keys_.clear();
+    }
+    if (p[1].revents & (POLLHUP | POLLERR)) {
+      // The hang-up's signal may come a moment after the terminal has closed.
+      pollfd sp{session_.signal_fd(), POLLIN, 0};
+      poll(&sp, 1, HANG_UP_SIGNAL_WAIT_MS);
+      if (const int sig = handle_signals()) end_by_signal(sig);
+      // Closed under a program that ignores SIGHUP: nobody is left to watch.
+      display_gone_ = true;
+      return false;
+    }
+    return true;
   }
 
   // Reads one piece of what is waiting (a pipe is read no faster than keys
@@ -316,8 +367,7 @@ class TerminalHost final : public Host {
     if (!session_.in_foreground()) return true;
     if (session_.retake()) {
       renderer_.invalidate();
-      graphics_valid_ = false;
-      graphics_notice_shown_ = false;
+      if (graphics_) graphics_->invalidate();
       if (have_frame_) present(last_frame_);
     }
     return false;
@@ -331,7 +381,8 @@ class TerminalHost final : public Host {
     if (s.stop) {
       // Leave the terminal as the shell wants it while the program is stopped.
       if (in_alternate_) {
-        session_.set_hand_back(std::string(LEAVE_ALTERNATE) + text_hand_back_);
+        session_.set_hand_back(std::string(graphics_ ? graphics_->removal() : "") + std::string(LEAVE_ALTERNATE) +
+                               text_hand_back_);
         hand_back_.clear();
         in_alternate_ = false;
       }
@@ -348,8 +399,7 @@ class TerminalHost final : public Host {
     }
     if (redraw) {
       renderer_.invalidate();
-      graphics_valid_ = false;
-      graphics_notice_shown_ = false;
+      if (graphics_) graphics_->invalidate();
       if (have_frame_) present(last_frame_);
     }
     return session_.termination_signal();
@@ -357,68 +407,47 @@ class TerminalHost final : public Host {
 
   void present_graphics(const GraphicsScreen& screen, std::string& out) {
     if (!graphics_) return;
-    if (!probed_) probe_graphics();
+    if (!chosen_) choose_graphics();
     if (!in_alternate_) {
       out += codes::ENTER_ALTERNATE_SCREEN;
       out += codes::HIDE_CURSOR;
       out += codes::CLEAR_ALL;
       in_alternate_ = true;
-      graphics_valid_ = false;
-      graphics_notice_shown_ = false;
+      graphics_->invalidate();
     }
-    if (!fits(size_)) {
-      if (graphics_notice_shown_ && graphics_notice_size_ == size_) return;
-      out += "\x1b[0m\x1b[H\x1b[2J";
-      out += size_notice(size_);
-      graphics_notice_shown_ = true;
-      graphics_notice_size_ = size_;
-      graphics_valid_ = false;
-      return;
-    }
-    graphics_notice_shown_ = false;
-    // A full draw starts from a clean screen: a notice or a resize may have left text behind.
-    if (!graphics_valid_) out += "\x1b[0m\x1b[H\x1b[2J";
-    std::string g;
-    graphics_->draw(screen, graphics_valid_ ? &shown_graphics_ : nullptr, depth_, g);
-    if (!g.empty()) {
-      out += SYNC_BEGIN;
-      out += g;
-      out += SYNC_END;
-    }
-    shown_graphics_ = screen;
-    graphics_valid_ = true;
+    graphics_->render(screen, size_, out, pixel_budget_);
   }
 
-  // Asked only when the graphics screen is first shown, so that the text-only
-  // programs never send a query.
-  void probe_graphics() {
-    probed_ = true;
-    depth_ = color_depth_from_environment();
+  // Decided when the graphics screen is first shown, so that the text-only
+  // programs never send a query; the terminal is asked only when a choice
+  // is to be made, in one round trip with a deadline. Answers that come
+  // later are read and dropped wherever input is read.
+  void choose_graphics() {
+    chosen_ = true;
+    GraphicsFacts facts;
+    facts.setting = env("GUESS_GRAPHICS");
+    facts.inside_multiplexer = inside_multiplexer();
+    facts.can_ask = session_.input_is_terminal() && session_.output_is_terminal();
+    facts.colorterm_truecolor = colorterm_says_truecolor();
+    facts.term_256 = env("TERM").find("256color") != std::string_view::npos;
+    facts.terminfo = read_terminfo();
     probe_replies_.clear();
-    const std::string queries = graphics_->queries();
-    if (!queries.empty() && session_.input_is_terminal() && session_.output_is_terminal()) {
+    const std::string queries = graphics_->queries(facts);
+    if (!queries.empty()) {
       probing_ = true;
       session_.write_out(queries);
       const std::uint64_t deadline = monotonic_ms() + PROBE_DEADLINE_MS;
-      // The device attributes come last: every terminal answers them.
-      while (!has_device_attributes(probe_replies_)) {
+      while (!graphics_->replies_complete(probe_replies_)) {
         const std::uint64_t now = monotonic_ms();
         if (now >= deadline || eof_) break;
         pollfd p{STDIN_FILENO, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(deadline - now)) > 0) read_input();
       }
       probing_ = false;
+      // Whatever else came meanwhile was no key for the game.
+      keys_.clear();
     }
-    graphics_->choose(probe_replies_, inside_multiplexer(), env("GUESS_GRAPHICS"));
-  }
-
-  static bool has_device_attributes(std::string_view replies) {
-    for (std::size_t p = replies.find("\x1b[?"); p != std::string_view::npos; p = replies.find("\x1b[?", p + 1)) {
-      std::size_t i = p + 3;
-      while (i < replies.size() && ((replies[i] >= '0' && replies[i] <= '9') || replies[i] == ';')) ++i;
-      if (i < replies.size() && replies[i] == 'c') return true;
-    }
-    return false;
+    graphics_->choose(facts, probe_replies_);
   }
 
   // What the terminal gets when it is handed back: out of the graphics
@@ -428,7 +457,8 @@ class TerminalHost final : public Host {
     if (!session_.output_is_terminal()) return;
     std::string s;
     if (in_alternate_) {
-      s = std::string(LEAVE_ALTERNATE) + "\x1b[0m\x1b[H\x1b[2J";
+      s = std::string(graphics_ ? graphics_->removal() : "") + std::string(LEAVE_ALTERNATE) +
+          std::string(codes::CLEAR_ALL);
     } else {
       s = text_hand_back_;
     }
@@ -469,14 +499,10 @@ class TerminalHost final : public Host {
   std::string hand_back_;
 
   bool in_alternate_ = false;
-  bool probed_ = false;
+  bool chosen_ = false;
   bool probing_ = false;
   std::string probe_replies_;
-  ColorDepth depth_ = ColorDepth::ansi16;
-  GraphicsScreen shown_graphics_{};
-  bool graphics_valid_ = false;
-  bool graphics_notice_shown_ = false;
-  TerminalSize graphics_notice_size_{};
+  std::size_t pixel_budget_ = GraphicsDisplay::UNBOUNDED;
 
   Pacer pacer_;
   bool display_gone_ = false;

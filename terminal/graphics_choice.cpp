@@ -1,0 +1,128 @@
+#include "terminal/graphics_choice.h"
+
+#include <vector>
+
+namespace guess {
+
+namespace {
+
+bool equal_ignoring_case(std::string_view value, std::string_view lower_word) {
+  if (value.size() != lower_word.size()) return false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower_word[i]) return false;
+  }
+  return true;
+}
+
+// The distinct colour the SGR query sets: an answer that repeats it kept it whole.
+constexpr std::string_view PROBE_COLOR = "38;2;1;2;3";
+
+// Whether a kitty graphics answer to the query with id 31 reports success.
+bool kitty_answered_ok(std::string_view replies) {
+  for (std::size_t p = replies.find("\x1b_G"); p != std::string_view::npos; p = replies.find("\x1b_G", p + 1)) {
+    const std::size_t end = replies.find("\x1b\\", p);
+    const std::string_view reply = replies.substr(p + 3, end == std::string_view::npos ? end : end - p - 3);
+    const std::size_t semi = reply.find(';');
+    if (semi == std::string_view::npos) continue;
+    const std::string_view keys = reply.substr(0, semi);
+    if (keys.find("i=31") == std::string_view::npos) continue;
+    if (reply.substr(semi + 1).substr(0, 2) == "OK") return true;
+  }
+  return false;
+}
+
+// The parameters of the first complete primary device attributes answer.
+std::optional<std::vector<std::string_view>> device_attributes(std::string_view replies) {
+  for (std::size_t p = replies.find("\x1b[?"); p != std::string_view::npos; p = replies.find("\x1b[?", p + 1)) {
+    std::size_t i = p + 3;
+    std::vector<std::string_view> params;
+    std::size_t start = i;
+    while (i < replies.size() && ((replies[i] >= '0' && replies[i] <= '9') || replies[i] == ';')) {
+      if (replies[i] == ';') {
+        params.push_back(replies.substr(start, i - start));
+        start = i + 1;
+      }
+      ++i;
+    }
+    if (i >= replies.size() || replies[i] != 'c') continue;
+    params.push_back(replies.substr(start, i - start));
+    return params;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Presenter> presenter_setting(std::string_view setting) {
+  if (equal_ignoring_case(setting, "kitty")) return Presenter::kitty;
+  if (equal_ignoring_case(setting, "sixel")) return Presenter::sixel;
+  if (equal_ignoring_case(setting, "blocks")) return Presenter::blocks;
+  return std::nullopt;
+}
+
+std::string graphics_queries() {
+  std::string q = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  q += "\x1b[";
+  q += PROBE_COLOR;
+  q += "m\x1bP$qm\x1b\\\x1b[0m";
+  q += "\x1b[c";
+  return q;
+}
+
+bool replies_complete(std::string_view replies) { return device_attributes(replies).has_value(); }
+
+Presenter choose_presenter(std::string_view replies, bool inside_multiplexer) {
+  // A multiplexer passes neither protocol on reliably.
+  if (inside_multiplexer) return Presenter::blocks;
+  if (kitty_answered_ok(replies)) return Presenter::kitty;
+  if (const auto da = device_attributes(replies)) {
+    // The first value is the terminal's class; the attributes follow it.
+    for (std::size_t k = 1; k < da->size(); ++k)
+      if ((*da)[k] == "4") return sixel_available() ? Presenter::sixel : Presenter::blocks;
+  }
+  return Presenter::blocks;
+}
+
+bool replies_show_truecolor(std::string_view replies) {
+  // DECRQSS answer: ESC P 1 $ r <SGR> m ESC \, the colour with ';' or ':' separators.
+  for (std::size_t p = replies.find("\x1bP1$r"); p != std::string_view::npos; p = replies.find("\x1bP1$r", p + 1)) {
+    const std::size_t end = replies.find("\x1b\\", p);
+    std::string sgr(replies.substr(p + 5, end == std::string_view::npos ? end : end - p - 5));
+    for (char& c : sgr)
+      if (c == ':') c = ';';
+    // "38;2;;1;2;3" (an empty colour space) says the same.
+    if (sgr.find("38;2;1;2;3") != std::string::npos || sgr.find("38;2;;1;2;3") != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool needs_query(const GraphicsFacts& facts) {
+  return !presenter_setting(facts.setting) && !facts.inside_multiplexer && facts.can_ask;
+}
+
+GraphicsTarget choose_target(const GraphicsFacts& facts, std::string_view replies) {
+  GraphicsTarget t;
+  bool truecolor = facts.colorterm_truecolor || facts.terminfo.truecolor;
+  if (const auto setting = presenter_setting(facts.setting)) {
+    t.presenter = *setting;
+  } else if (needs_query(facts)) {
+    t.presenter = choose_presenter(replies, false);
+    truecolor = truecolor || replies_show_truecolor(replies) || t.presenter == Presenter::kitty;
+  } else {
+    t.presenter = Presenter::blocks;
+  }
+  if (t.presenter == Presenter::sixel && !sixel_available()) t.presenter = Presenter::blocks;
+  t.depth = truecolor ? ColorDepth::truecolor : facts.term_256 ? ColorDepth::ansi256 : ColorDepth::ansi16;
+  t.erase_fills_background = facts.terminfo.erase_fills_background;
+  return t;
+}
+
+GraphicsTarget with_cell_size(GraphicsTarget t, TerminalSize size) {
+  t.cell_width = size.cols > 0 && size.pixel_width > 0 ? size.pixel_width / size.cols : 0;
+  t.cell_height = size.rows > 0 && size.pixel_height > 0 ? size.pixel_height / size.rows : 0;
+  return t;
+}
+
+}  // namespace guess

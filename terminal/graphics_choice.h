@@ -1,0 +1,45 @@
+// Which presenter and colour depth the graphics screen gets: from the
+// setting, the terminal's name and the answers to one round of queries.
+// Pure: the caller sends the queries and collects the answers.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal/graphics_display.h"
+#include "terminal/graphics_renderer.h"
+
+namespace guess {
+
+// The presenter that the setting (GUESS_GRAPHICS) names, if it names one.
+std::optional<Presenter> presenter_setting(std::string_view setting);
+
+// The queries of the one round trip: the kitty graphics query, the SGR in
+// force after a 24-bit colour is set (whether the terminal keeps 24-bit
+// colours), then the primary device attributes, which every terminal
+// answers and which therefore end the round.
+std::string graphics_queries();
+
+// Whether the replies hold the answer to the device attributes query.
+bool replies_complete(std::string_view replies);
+
+// The presenter for the replies; inside a multiplexer the half blocks.
+Presenter choose_presenter(std::string_view replies, bool inside_multiplexer);
+
+// Whether the replies show that the terminal keeps a 24-bit colour.
+bool replies_show_truecolor(std::string_view replies);
+
+// Whether a choice is to be made by asking the terminal: not when the setting
+// names the presenter, inside a multiplexer, or with no terminal to answer.
+bool needs_query(const GraphicsFacts& facts);
+
+// The presenter and the colours (the cell size is left to the window's):
+// 24-bit colour wherever the terminal takes it (COLORTERM, terminfo's RGB or
+// Tc, its answer to the SGR query, kitty), else 256 colours where TERM names
+// them, else 16.
+GraphicsTarget choose_target(const GraphicsFacts& facts, std::string_view replies);
+
+// The target with the cell size of the window, where the terminal tells it.
+GraphicsTarget with_cell_size(GraphicsTarget target, TerminalSize size);
+
+}  // namespace guess

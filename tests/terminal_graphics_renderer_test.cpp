@@ -1,0 +1,693 @@
+#include "terminal/graphics_renderer.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <map>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/graphics_screen.h"
+#include "editions/edition.h"
+#include "headless/paced_frames.h"
+#include "logo/byte_file.h"
+#include "logo/logo.h"
+#include "terminal/graphics_choice.h"
+
+namespace guess {
+namespace {
+
+std::string decode_base64(std::string_view in) {
+  auto val = [](char c) -> std::uint32_t {
+    if (c >= 'A' && c <= 'Z') return static_cast<std::uint32_t>(c - 'A');
+    if (c >= 'a' && c <= 'z') return static_cast<std::uint32_t>(c - 'a' + 26);
+    if (c >= '0' && c <= '9') return static_cast<std::uint32_t>(c - '0' + 52);
+    return c == '+' ? 62u : 63u;
+  };
+  std::string out;
+  for (std::size_t i = 0; i + 4 <= in.size(); i += 4) {
+    const std::uint32_t v = (val(in[i]) << 18) | (val(in[i + 1]) << 12) | (in[i + 2] == '=' ? 0 : val(in[i + 2]) << 6) |
+                            (in[i + 3] == '=' ? 0 : val(in[i + 3]));
+    out += static_cast<char>(v >> 16);
+    if (in[i + 2] != '=') out += static_cast<char>((v >> 8) & 0xFF);
+    if (in[i + 3] != '=') out += static_cast<char>(v & 0xFF);
+  }
+  return out;
+}
+
+// A small terminal for what the graphics renderer sends: cursor moves,
+// colours, erasing with the background set, UTF-8 characters, kitty images
+// and sixel images by the cell they start at.
+struct Terminal {
+  struct Cell {
+    char32_t ch = 0;  // 0: never written
+    std::string fg, bg;
+  };
+  struct Kitty {
+    std::map<std::string, std::string> keys;
+    std::string pixels;  // decompressed RGB
+    int row = 0, col = 0;
+  };
+  struct Sixel {
+    int row = 0, col = 0;
+    int width = 0, height = 0;  // from the raster attributes
+  };
+  int rows, cols;
+  std::vector<std::vector<Cell>> cells;
+  std::map<std::string, Kitty> kitty;  // by image id
+  std::vector<Sixel> sixels;
+  int writes = 0;
+  int row = 0, col = 0;
+  std::string fg = "?", bg = "?";
+  int max_parameters = 0;
+  int sync_depth = 0;
+
+  explicit Terminal(int r = 25, int c = 80)
+      : rows(r), cols(c), cells(static_cast<std::size_t>(r), std::vector<Cell>(static_cast<std::size_t>(c))) {}
+
+  Cell& at(int r, int c) { return cells[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]; }
+
+  void feed(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+      if (s[i] == '\x1b') {
+        ASSERT_LT(i + 1, s.size());
+        if (s[i + 1] == '_') {
+          const std::size_t end = s.find("\x1b\\", i);
+          ASSERT_NE(end, std::string_view::npos);
+          kitty_command(s.substr(i + 3, end - i - 3));
+          i = end + 2;
+          continue;
+        }
+        if (s[i + 1] == 'P') {
+          const std::size_t end = s.find("\x1b\\", i);
+          ASSERT_NE(end, std::string_view::npos);
+          sixel(s.substr(i + 2, end - i - 2));
+          i = end + 2;
+          continue;
+        }
+        ASSERT_EQ(s[i + 1], '[') << "unexpected escape at " << i;
+        std::size_t j = i + 2;
+        const bool priv = j < s.size() && s[j] == '?';
+        if (priv) ++j;
+        const std::size_t pstart = j;
+        while (j < s.size() && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == ';')) ++j;
+        ASSERT_LT(j, s.size());
+        std::vector<int> p;
+        const std::string_view params = s.substr(pstart, j - pstart);
+        for (std::size_t a = 0; a <= params.size();) {
+          std::size_t b = params.find(';', a);
+          if (b == std::string_view::npos) b = params.size();
+          p.push_back(b > a ? std::stoi(std::string(params.substr(a, b - a))) : 0);
+          a = b + 1;
+        }
+        max_parameters = std::max(max_parameters, static_cast<int>(p.size()));
+        csi(priv, s[j], p);
+        i = j + 1;
+        continue;
+      }
+      // One UTF-8 character.
+      const auto b0 = static_cast<unsigned char>(s[i]);
+      const int len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+      char32_t ch = len == 1 ? b0 : b0 & (0xFF >> (len + 1));
+      for (int k = 1; k < len; ++k) ch = (ch << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      i += static_cast<std::size_t>(len);
+      ASSERT_TRUE(row >= 0 && row < rows && col >= 0 && col < cols) << row << "," << col;
+      cells[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = Cell{ch, ch == U' ' ? std::string() : fg, bg};
+      ++writes;
+      if (col < cols - 1) ++col;
+    }
+  }
+
+  void csi(bool priv, char final, const std::vector<int>& p) {
+    if (priv) {
+      ASSERT_TRUE(final == 'h' || final == 'l');
+      if (p.at(0) == 2026) sync_depth += final == 'h' ? 1 : -1;
+      return;
+    }
+    switch (final) {
+      case 'H':
+        row = std::max(1, p.at(0)) - 1;
+        col = p.size() > 1 ? std::max(1, p[1]) - 1 : 0;
+        return;
+      case 'C':
+        col = std::min(cols - 1, col + std::max(1, p.at(0)));
+        return;
+      case 'J':
+        ASSERT_EQ(p.at(0), 2);
+        for (auto& r : cells)
+          for (Cell& c : r) c = Cell{U' ', "", bg};
+        kitty.clear();
+        sixels.clear();
+        return;
+      case 'm':
+        for (std::size_t k = 0; k < p.size(); ++k) {
+          const int v = p[k];
+          if (v == 0) {
+            fg = bg = "?";
+          } else if (v == 38 || v == 48) {
+            std::string& target = v == 38 ? fg : bg;
+            if (p.at(k + 1) == 2) {
+              target = "rgb " + std::to_string(p.at(k + 2)) + "," + std::to_string(p.at(k + 3)) + "," +
+                       std::to_string(p.at(k + 4));
+              k += 4;
+            } else {
+              target = "256 " + std::to_string(p.at(k + 2));
+              k += 2;
+            }
+          } else if ((v >= 30 && v <= 37) || (v >= 90 && v <= 97)) {
+            fg = "ansi " + std::to_string(v);
+          } else if ((v >= 40 && v <= 47) || (v >= 100 && v <= 107)) {
+            bg = "ansi " + std::to_string(v);
+          } else {
+            ADD_FAILURE() << "SGR " << v;
+          }
+        }
+        return;
+      default:
+        ADD_FAILURE() << "final byte " << final;
+    }
+  }
+
+  std::string kitty_chunks_keys, kitty_chunks_data;
+  void kitty_command(std::string_view body) {
+    const std::size_t semi = body.find(';');
+    const std::string_view keys = body.substr(0, semi);
+    const std::string_view data = semi == std::string_view::npos ? std::string_view() : body.substr(semi + 1);
+    EXPECT_LE(data.size(), 4096u);
+    if (keys.find("a=d") != std::string_view::npos) {
+      kitty.clear();
+      return;
+    }
+    if (kitty_chunks_keys.empty()) kitty_chunks_keys = std::string(keys);
+    kitty_chunks_data += data;
+    if (keys.find("m=1") != std::string_view::npos) return;
+    Kitty k;
+    std::string_view all = kitty_chunks_keys;
+    for (std::size_t a = 0; a < all.size();) {
+      std::size_t b = all.find(',', a);
+      if (b == std::string_view::npos) b = all.size();
+      const std::string_view kv = all.substr(a, b - a);
+      const std::size_t eq = kv.find('=');
+      k.keys[std::string(kv.substr(0, eq))] = std::string(kv.substr(eq + 1));
+      a = b + 1;
+    }
+    const std::string z = decode_base64(kitty_chunks_data);
+    uLongf n = 320u * 200u * 3u;
+    k.pixels.resize(n);
+    EXPECT_EQ(k.keys["o"], "z");
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(k.pixels.data()), &n, reinterpret_cast<const Bytef*>(z.data()),
+                         static_cast<uLong>(z.size())),
+              Z_OK);
+    k.pixels.resize(n);
+    k.row = row + 1;
+    k.col = col + 1;
+    kitty[k.keys["i"]] = k;
+    kitty_chunks_keys.clear();
+    kitty_chunks_data.clear();
+  }
+
+  void sixel(std::string_view body) {
+    Sixel x;
+    x.row = row + 1;
+    x.col = col + 1;
+    const std::size_t raster = body.find('"');
+    ASSERT_NE(raster, std::string_view::npos);
+    int v[4] = {0, 0, 0, 0};
+    std::size_t at = raster + 1;
+    for (int& n : v) {
+      while (at < body.size() && std::isdigit(static_cast<unsigned char>(body[at])))
+        n = n * 10 + (body[at++] - '0');
+      if (at < body.size() && body[at] == ';') ++at;
+    }
+    x.width = v[2];
+    x.height = v[3];
+    sixels.push_back(x);
+  }
+};
+
+// Fills the pixels x0..x0+w-1, y0..y0+h-1 with a colour index.
+void fill(GraphicsScreen& s, int x0, int y0, int w, int h, std::uint8_t c) {
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) s.write_byte(y * GRAPHICS_WIDTH + x, c);
+}
+
+struct Pattern {
+  GraphicsScreen s;
+  Pattern() {
+    s.reset();
+    s.set_register(1, Rgb6{63, 0, 0});
+    s.set_register(2, Rgb6{0, 63, 0});
+    fill(s, 0, 0, 4, 4, 1);  // cell 1,1: red over green
+    fill(s, 0, 4, 4, 4, 2);
+    fill(s, 4, 0, 4, 8, 2);  // cell 1,2: green all over
+    fill(s, 8, 0, 2, 4, 1);  // cell 1,3: the upper half half red
+  }
+};
+
+GraphicsTarget blocks(ColorDepth depth, bool bce = true) { return GraphicsTarget{Presenter::blocks, depth, 0, 0, bce}; }
+
+std::string render_once(const GraphicsScreen& s, GraphicsTarget t, TerminalSize size = {}) {
+  GraphicsRenderer r(t);
+  std::string out;
+  r.render(s, size, out);
+  return out;
+}
+
+TEST(HalfBlocks, FullDrawOfATinyPattern) {
+  Pattern p;
+  Terminal t;
+  t.feed(render_once(p.s, blocks(ColorDepth::truecolor)));
+  EXPECT_EQ(t.writes, 80 * 25);
+  EXPECT_EQ(t.at(1, 1).ch, U'\u2580');
+  EXPECT_EQ(t.at(1, 1).fg, "rgb 255,0,0");
+  EXPECT_EQ(t.at(1, 1).bg, "rgb 0,255,0");
+  EXPECT_EQ(t.at(1, 2).ch, U' ');
+  EXPECT_EQ(t.at(1, 2).bg, "rgb 0,255,0");
+  EXPECT_EQ(t.at(1, 3).ch, U'\u2580');
+  EXPECT_EQ(t.at(1, 3).fg, "rgb 128,0,0");  // the average of its 16 pixels
+  EXPECT_EQ(t.at(1, 3).bg, "rgb 0,0,0");
+  EXPECT_EQ(t.at(25, 80).ch, U' ');
+  EXPECT_EQ(t.at(25, 80).bg, "rgb 0,0,0");
+  EXPECT_EQ(t.sync_depth, 0);
+}
+
+TEST(HalfBlocks, OnlyChangedCellsAreSentAndTheResultEqualsAFullDraw) {
+  Pattern p;
+  GraphicsRenderer r(blocks(ColorDepth::truecolor));
+  std::string full;
+  r.render(p.s, {}, full);
+  GraphicsScreen next = p.s;
+  next.write_byte(77 * GRAPHICS_WIDTH + 158, 1);  // one pixel in cell 10,40
+  next.write_byte(77 * GRAPHICS_WIDTH + 166, 1);  // and one in cell 10,42, past an unchanged cell
+  std::string diff;
+  r.render(next, {}, diff);
+  Terminal t;
+  t.feed(full);
+  t.writes = 0;
+  t.feed(diff);
+  EXPECT_EQ(t.writes, 2);
+  Terminal fresh;
+  fresh.feed(render_once(next, blocks(ColorDepth::truecolor)));
+  for (int row = 1; row <= 25; ++row)
+    for (int c = 1; c <= 80; ++c) {
+      EXPECT_EQ(t.at(row, c).ch, fresh.at(row, c).ch) << row << "," << c;
+      EXPECT_EQ(t.at(row, c).bg, fresh.at(row, c).bg) << row << "," << c;
+      EXPECT_EQ(t.at(row, c).fg, fresh.at(row, c).fg) << row << "," << c;
+    }
+  std::string nothing;
+  r.render(next, {}, nothing);
+  EXPECT_EQ(nothing, "");
+}
+
+TEST(HalfBlocks, GraphicsTextShowsAsCharacters) {
+  GraphicsScreen s;
+  s.reset();
+  s.set_register(0, Rgb6{0, 0, 42});
+  s.locate(2, 3);
+  s.print_char('A');
+  s.print_char(0x84);  // ä
+  Terminal t;
+  t.feed(render_once(s, blocks(ColorDepth::truecolor)));
+  EXPECT_EQ(t.at(2, 5).ch, U'A');
+  EXPECT_EQ(t.at(2, 5).fg, "rgb 255,255,255");
+  EXPECT_EQ(t.at(2, 5).bg, "rgb 0,0,170");
+  EXPECT_EQ(t.at(2, 6).ch, U' ');
+  EXPECT_EQ(t.at(2, 6).bg, "rgb 0,0,170");
+  EXPECT_EQ(t.at(2, 7).ch, cp437_to_unicode(0x84));
+
+  // Pixels drawn over a character turn its cells back into picture.
+  for (int x = 16; x < 20; ++x) s.write_byte(8 * GRAPHICS_WIDTH + x, 0);
+  s.write_byte(9 * GRAPHICS_WIDTH + 17, 7);
+  Terminal u;
+  u.feed(render_once(s, blocks(ColorDepth::truecolor)));
+  EXPECT_NE(u.at(2, 5).ch, U'A');
+  EXPECT_EQ(u.at(2, 7).ch, cp437_to_unicode(0x84));
+}
+
+// Oklab of an sRGB colour, for judging what the eye sees.
+struct Lab {
+  double l, a, b;
+};
+Lab lab(double r8, double g8, double b8) {
+  auto lin = [](double v) {
+    v /= 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  const double r = lin(r8), g = lin(g8), b = lin(b8);
+  const double l = std::cbrt(0.4122214708 * r + 0.5363325363 * g + 0.0514459929 * b);
+  const double m = std::cbrt(0.2119034982 * r + 0.6806995451 * g + 0.1073969566 * b);
+  const double s = std::cbrt(0.0883024619 * r + 0.2817188376 * g + 0.6299787005 * b);
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s, 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+          0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
+}
+double delta(Lab x, Lab y) { return std::sqrt((x.l - y.l) * (x.l - y.l) + (x.a - y.a) * (x.a - y.a) + (x.b - y.b) * (x.b - y.b)); }
+
+// The colour a terminal shows for what the model terminal recorded.
+std::array<double, 3> shown_rgb(const std::string& c) {
+  static constexpr std::array<int, 6> LEVELS{0, 95, 135, 175, 215, 255};
+  if (c.rfind("rgb ", 0) == 0) {
+    int r = 0, g = 0, b = 0;
+    std::sscanf(c.c_str(), "rgb %d,%d,%d", &r, &g, &b);
+    return {double(r), double(g), double(b)};
+  }
+  if (c.rfind("256 ", 0) == 0) {
+    const int i = std::stoi(c.substr(4));
+    if (i >= 232) return {8.0 + 10 * (i - 232), 8.0 + 10 * (i - 232), 8.0 + 10 * (i - 232)};
+    const int k = i - 16;
+    return {double(LEVELS[k / 36]), double(LEVELS[k / 6 % 6]), double(LEVELS[k % 6])};
+  }
+  const int v = std::stoi(c.substr(5));
+  const int ansi = v % 10, bright = v >= 90 ? 8 : 0;
+  static constexpr std::array<int, 8> ANSI_TO_PC{0, 4, 2, 6, 1, 5, 3, 7};
+  static constexpr std::array<std::array<int, 3>, 16> PC{{{0, 0, 0},      {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                                         {170, 0, 0},    {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                                         {85, 85, 85},   {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                                         {255, 85, 85},  {255, 85, 255}, {255, 255, 85}, {255, 255, 255}}};
+  const auto& p = PC[static_cast<std::size_t>(ANSI_TO_PC[static_cast<std::size_t>(ansi)] + bright)];
+  return {double(p[0]), double(p[1]), double(p[2])};
+}
+
+TEST(HalfBlocks, FewColoursAreMixedSoThatAnAreaLooksLikeItsColour) {
+  // Flat areas of colours that neither palette has: purple, a mid grey, an
+  // orange. Seen from a distance (the mean over 8 x 4 cells in linear
+  // light), the mixture must be close to the colour, and closer than the
+  // nearest single colour would be (0.10 to 0.17 in sixteen colours, up to
+  // 0.044 in 256).
+  struct Colour {
+    Rgb6 reg;
+  } colours[] = {{Rgb6{30, 10, 40}}, {Rgb6{40, 40, 40}}, {Rgb6{63, 40, 10}}, {Rgb6{10, 20, 50}}};
+  for (ColorDepth depth : {ColorDepth::ansi256, ColorDepth::ansi16}) {
+    for (const Colour& c : colours) {
+      GraphicsScreen s;
+      s.reset();
+      s.set_register(1, c.reg);
+      fill(s, 0, 0, 320, 200, 1);
+      Terminal t;
+      t.feed(render_once(s, blocks(depth)));
+      auto lin = [](double v) {
+        v /= 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+      };
+      auto srgb = [](double v) { return 255.0 * (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055); };
+      double sum[3] = {0, 0, 0};
+      int n = 0;
+      for (int row = 5; row < 9; ++row)
+        for (int col = 9; col < 17; ++col) {
+          const Terminal::Cell& cell = t.at(row, col);
+          for (const std::string* half : {&cell.bg, cell.ch == U' ' ? &cell.bg : &cell.fg}) {
+            const auto rgb = shown_rgb(*half);
+            for (int k = 0; k < 3; ++k) sum[k] += lin(rgb[static_cast<std::size_t>(k)]);
+            ++n;
+          }
+        }
+      const Lab seen = lab(srgb(sum[0] / n), srgb(sum[1] / n), srgb(sum[2] / n));
+      const int r8 = (c.reg.r * 255 + 31) / 63, g8 = (c.reg.g * 255 + 31) / 63, b8 = (c.reg.b * 255 + 31) / 63;
+      const Lab want = lab(r8, g8, b8);
+      EXPECT_LT(delta(seen, want), depth == ColorDepth::ansi256 ? 0.04 : 0.06)
+          << "depth " << static_cast<int>(depth) << " colour " << r8 << "," << g8 << "," << b8;
+    }
+  }
+}
+
+TEST(HalfBlocks, ExactColoursNeedNoMixing) {
+  // Colours that a palette holds come out whole, in every cell.
+  GraphicsScreen s;
+  s.reset();
+  s.set_register(1, Rgb6{63, 0, 0});
+  s.set_register(2, Rgb6{42, 0, 42});  // the PC's magenta
+  fill(s, 0, 0, 320, 100, 1);
+  fill(s, 0, 100, 320, 100, 2);
+  struct Case {
+    ColorDepth depth;
+    const char* red;
+    const char* magenta;
+  } cases[] = {
+      {ColorDepth::truecolor, "rgb 255,0,0", "rgb 170,0,170"},
+      {ColorDepth::ansi256, "256 196", nullptr},
+      {ColorDepth::ansi16, nullptr, "ansi 45"},
+  };
+  for (const Case& c : cases) {
+    Terminal t;
+    t.feed(render_once(s, blocks(c.depth)));
+    for (int col = 1; col <= 80; ++col) {
+      if (c.red) {
+        EXPECT_EQ(t.at(3, col).bg, c.red) << col;
+      }
+      if (c.magenta) {
+        EXPECT_EQ(t.at(20, col).bg, c.magenta) << col;
+      }
+    }
+  }
+}
+
+TEST(GraphicsRenderer, NoSequenceHasMoreThanTenParameters) {
+  GraphicsScreen s;
+  s.reset();
+  for (int i = 0; i < 256; ++i)
+    s.set_register(i, Rgb6{static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i * 7) % 64),
+                           static_cast<std::uint8_t>((i * 13) % 64)});
+  for (int p = 0; p < GRAPHICS_WIDTH * GRAPHICS_HEIGHT; ++p) s.write_byte(p, static_cast<std::uint8_t>(p * 31 % 251));
+  s.locate(3, 3);
+  s.print_char('X');
+  for (ColorDepth depth : {ColorDepth::truecolor, ColorDepth::ansi256, ColorDepth::ansi16})
+    for (bool bce : {true, false}) {
+      Terminal t(30, 100);
+      t.feed(render_once(s, blocks(depth, bce), TerminalSize{30, 100}));
+      EXPECT_LE(t.max_parameters, 10) << static_cast<int>(depth);
+      EXPECT_GT(t.max_parameters, 0);
+    }
+}
+
+TEST(GraphicsRenderer, TheAreaAroundThePictureShowsColourRegisterZero) {
+  GraphicsScreen s;
+  s.reset();
+  s.set_register(0, Rgb6{20, 0, 30});
+  s.set_register(1, Rgb6{63, 63, 0});
+  fill(s, 0, 0, 320, 200, 1);
+  for (bool bce : {true, false}) {
+    Terminal t(40, 120);
+    GraphicsRenderer r(blocks(ColorDepth::truecolor, bce));
+    std::string out;
+    r.render(s, TerminalSize{40, 120}, out);
+    t.feed(out);
+    const std::string border = "rgb 81,0,121";
+    EXPECT_EQ(t.at(1, 81).bg, border);
+    EXPECT_EQ(t.at(25, 120).bg, border);
+    EXPECT_EQ(t.at(26, 1).bg, border);
+    EXPECT_EQ(t.at(39, 119).bg, border);
+    EXPECT_EQ(t.at(1, 80).bg, "rgb 255,255,0");
+    // A new colour in register 0 repaints the border.
+    s.set_register(0, Rgb6{0, 63, 0});
+    std::string again;
+    r.render(s, TerminalSize{40, 120}, again);
+    t.feed(again);
+    EXPECT_EQ(t.at(30, 100).bg, "rgb 0,255,0") << bce;
+    s.set_register(0, Rgb6{20, 0, 30});
+  }
+}
+
+TEST(GraphicsRenderer, AWindowTooSmallGetsTheNoticeOnce) {
+  Pattern p;
+  GraphicsRenderer r(GraphicsTarget{Presenter::kitty, ColorDepth::truecolor, 10, 20, true});
+  std::string out;
+  r.render(p.s, TerminalSize{20, 70}, out);
+  EXPECT_NE(out.find(size_notice(TerminalSize{20, 70})), std::string::npos);
+  EXPECT_NE(out.find("a=d"), std::string::npos) << "no picture left under the notice";
+  std::string again;
+  r.render(p.s, TerminalSize{20, 70}, again);
+  EXPECT_EQ(again, "");
+  std::string back;
+  r.render(p.s, TerminalSize{25, 80}, back);
+  EXPECT_NE(back.find("\x1b_G"), std::string::npos);
+}
+
+TEST(Placement, SixelNeverReachesTheLastLineAndFitsTheWidth) {
+  struct Case {
+    TerminalSize size;
+    int cell_w, cell_h;
+    int scale;
+  } cases[] = {
+      {{25, 80}, 8, 16, 1},   {{24, 80}, 8, 16, 1},  {{25, 80}, 6, 13, 1},  {{24, 80}, 6, 13, 1},
+      {{26, 80}, 8, 16, 2},   {{40, 100}, 10, 20, 2}, {{25, 80}, 32, 64, 7}, {{25, 80}, 0, 0, 1},
+      {{50, 160}, 9, 18, 2},  {{25, 80}, 16, 32, 3},
+  };
+  for (const Case& c : cases) {
+    const GraphicsTarget t{Presenter::sixel, ColorDepth::truecolor, c.cell_w, c.cell_h, true};
+    const PicturePlacement p = place_picture(t, c.size);
+    if (!sixel_available()) {
+      EXPECT_EQ(p.scale, 0);
+      continue;
+    }
+    const int ch = c.cell_h ? c.cell_h : 16, cw = c.cell_w ? c.cell_w : 8;
+    EXPECT_EQ(p.scale, c.scale) << c.size.rows << "x" << c.size.cols << " cells " << c.cell_w << "x" << c.cell_h;
+    // The picture and the bands that carry it end above the last line.
+    EXPECT_LE((p.row - 1) * ch + p.y + GRAPHICS_HEIGHT * p.scale, (c.size.rows - 1) * ch);
+    EXPECT_LE(p.row - 1 + p.rows, c.size.rows - 1);
+    EXPECT_LE(p.x + GRAPHICS_WIDTH * p.scale, 80 * cw);
+    EXPECT_EQ(p.band_rows * ch % 6, 0) << "bands of whole sixel rows";
+  }
+}
+
+TEST(Placement, KittyAndHalfBlocksFillTheCellArea) {
+  struct Case {
+    Presenter presenter;
+    TerminalSize size;
+    int row, col, rows, cols;
+  } cases[] = {
+      {Presenter::kitty, {25, 80}, 1, 1, 25, 80},   {Presenter::kitty, {24, 80}, 1, 2, 24, 77},
+      {Presenter::kitty, {60, 200}, 1, 1, 25, 80},  {Presenter::blocks, {25, 80}, 1, 1, 25, 80},
+      {Presenter::blocks, {24, 80}, 1, 1, 24, 80},  {Presenter::blocks, {50, 132}, 1, 1, 25, 80},
+  };
+  for (const Case& c : cases) {
+    const PicturePlacement p = place_picture(GraphicsTarget{c.presenter, ColorDepth::truecolor, 10, 20, true}, c.size);
+    EXPECT_EQ((std::array<int, 4>{p.row, p.col, p.rows, p.cols}), (std::array<int, 4>{c.row, c.col, c.rows, c.cols}))
+        << static_cast<int>(c.presenter) << " " << c.size.rows << "x" << c.size.cols;
+  }
+}
+
+// Draws the rows of a picture one after the other, as the logo does.
+struct GrowingPicture {
+  GraphicsScreen s;
+  GrowingPicture() {
+    s.reset();
+    for (int i = 1; i < 256; ++i)
+      s.set_register(i, Rgb6{static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>(63 - i % 64),
+                             static_cast<std::uint8_t>(i / 4)});
+  }
+  void draw_rows(int from, int to) {
+    for (int y = from; y < to; ++y)
+      for (int x = 0; x < GRAPHICS_WIDTH; ++x) s.write_byte(y * GRAPHICS_WIDTH + x, static_cast<std::uint8_t>((x / 10 + y / 10) % 255 + 1));
+  }
+};
+
+TEST(KittyGraphics, CompressedBandsEachSentOnlyWhenItChanged) {
+  GrowingPicture g;
+  GraphicsRenderer r(GraphicsTarget{Presenter::kitty, ColorDepth::truecolor, 10, 20, true});
+  Terminal t;
+  std::string out;
+  r.render(g.s, {}, out);
+  t.feed(out);
+  EXPECT_TRUE(t.kitty.empty()) << "an empty picture is all border, painted by the erase";
+  EXPECT_EQ(t.at(10, 10).bg, "rgb 0,0,0");
+  // Rows 0-11 fill band 0 and half of band 1.
+  g.draw_rows(0, 12);
+  out.clear();
+  r.render(g.s, {}, out);
+  t.feed(out);
+  ASSERT_EQ(t.kitty.size(), 2u);
+  // Rows 12-15 complete band 1; band 0 is not sent again.
+  g.draw_rows(12, 16);
+  out.clear();
+  r.render(g.s, {}, out);
+  std::size_t images = 0;
+  for (std::size_t at = out.find("a=T"); at != std::string::npos; at = out.find("a=T", at + 1)) ++images;
+  EXPECT_EQ(images, 1u);
+  t.feed(out);
+  g.draw_rows(16, 200);
+  out.clear();
+  r.render(g.s, {}, out);
+  t.feed(out);
+  ASSERT_EQ(t.kitty.size(), 25u);
+  // Each band is its own image on its own row, covering the 80 columns, with the pixels of its eight rows.
+  for (int band = 0; band < 25; ++band) {
+    const Terminal::Kitty& k = t.kitty.at(std::to_string(7301 + band));
+    EXPECT_EQ(k.row, band + 1);
+    EXPECT_EQ(k.col, 1);
+    EXPECT_EQ(k.keys.at("c"), "80");
+    EXPECT_EQ(k.keys.at("r"), "1");
+    EXPECT_EQ(k.keys.at("s"), "320");
+    EXPECT_EQ(k.keys.at("v"), "8");
+    EXPECT_EQ(k.keys.at("C"), "1") << "the cursor stays: no scrolling";
+    ASSERT_EQ(k.pixels.size(), 320u * 8u * 3u);
+    for (int y : {0, 7})
+      for (int x : {0, 123, 319}) {
+        const Rgb6 reg = g.s.palette()[g.s.pixel(x, band * 8 + y)];
+        const std::size_t i = 3u * static_cast<std::size_t>(y * 320 + x);
+        EXPECT_EQ(static_cast<unsigned char>(k.pixels[i]), (reg.r * 255 + 31) / 63);
+        EXPECT_EQ(static_cast<unsigned char>(k.pixels[i + 2]), (reg.b * 255 + 31) / 63);
+      }
+  }
+  std::string same;
+  r.render(g.s, {}, same);
+  EXPECT_EQ(same, "");
+  EXPECT_EQ(r.removal(), "\x1b_Ga=d,d=A,q=2\x1b\\");
+}
+
+TEST(SixelGraphics, BandsOfWholeCellRowsSentWhenChangedWithinTheBudget) {
+  if (!sixel_available()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
+  GrowingPicture g;
+  const GraphicsTarget target{Presenter::sixel, ColorDepth::truecolor, 10, 20, true};
+  const TerminalSize size{30, 80, 800, 600};
+  const PicturePlacement p = place_picture(target, size);
+  ASSERT_EQ(p.scale, 2);  // 640 x 400 in 800 x 500
+  ASSERT_EQ(p.band_rows, 3);
+  GraphicsRenderer r(target);
+  Terminal t(30, 80);
+  std::string out;
+  g.draw_rows(0, 200);
+  r.render(g.s, size, out);
+  t.feed(out);
+  // The picture covers pixel rows 50 to 449 of the 500: bands 1 to 8 of 9
+  // hold it; the last is border only, painted by the erase.
+  ASSERT_EQ(t.sixels.size(), 8u);
+  for (std::size_t b = 0; b < t.sixels.size(); ++b) {
+    const Terminal::Sixel& x = t.sixels[b];
+    EXPECT_EQ(x.row, 1 + static_cast<int>(b) * p.band_rows);
+    EXPECT_EQ(x.col, 1);
+    EXPECT_EQ(x.width, 800);
+    EXPECT_EQ(x.height % 6, 0);
+    EXPECT_LE((x.row - 1) * 20 + x.height, 29 * 20) << "above the last line";
+  }
+  // One changed pixel sends the band that holds it, nothing else.
+  g.s.write_byte(100 * GRAPHICS_WIDTH + 5, 0);
+  out.clear();
+  r.render(g.s, size, out);
+  t.sixels.clear();
+  t.feed(out);
+  ASSERT_EQ(t.sixels.size(), 1u);
+  EXPECT_EQ(t.sixels[0].row, 1 + (50 + 100 * 2) / 20 / 3 * 3);
+  // A small budget sends one band per call, the rest on the calls after.
+  g.draw_rows(0, 200);
+  for (int y = 0; y < 200; ++y) g.s.write_byte(y * GRAPHICS_WIDTH + 7, 3);
+  int calls = 0;
+  do {
+    out.clear();
+    r.render(g.s, size, out, 1);
+    t.sixels.clear();
+    t.feed(out);
+    EXPECT_LE(t.sixels.size(), 1u);
+    ++calls;
+  } while (r.behind() && calls < 100);
+  EXPECT_GE(calls, 8);
+  out.clear();
+  r.render(g.s, size, out, 1);
+  EXPECT_EQ(out, "");
+}
+
+// The whole logo phase with the shipped LOGO.BMP: every frame a real display
+// would be sent, through one renderer, and the bytes they make.
+std::size_t logo_phase_bytes(GraphicsTarget target, TerminalSize size) {
+  GraphicsRenderer renderer(target);
+  std::size_t bytes = 0;
+  PacedFrameHost host([&](const Frame& f) {
+    std::string out;
+    renderer.render(*f.graphics, size, out);
+    bytes += out.size();
+  });
+  Console console(host, "GUESS_A ");
+  ByteFiles files(console, GUESS_DRIVE_A_DIR);
+  show_logo(FINNISH_EDITION, console, files);
+  EXPECT_EQ(console.mode(), VideoMode::graphics);
+  return bytes;
+}
+
+TEST(GraphicsRenderer, TheShippedLogoPhaseInKittyStaysSmall) {
+  const std::size_t kitty = logo_phase_bytes(GraphicsTarget{Presenter::kitty, ColorDepth::truecolor, 10, 20, true},
+                                             TerminalSize{25, 80, 800, 500});
+  EXPECT_LE(kitty, 300'000u);
+  EXPECT_GT(kitty, 10'000u);
+}
+
+}  // namespace
+}  // namespace guess
