@@ -841,6 +841,12 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(s.row(9).text.rfind(HIT_ANY_KEY, 0), 0u) << s.dump();
        },
        Place{21, 1}},
+      // The scripted game of the README, on a terminal: the farewell stays, the shell below it.
+      {"PipedGameEndingOnTheFarewellScreen", {.program = "guess_b", .stdin_text = "2\n\n3\n\n"},
+       [](ProbedRun&) {},
+       End::exit_code, 0,
+       [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Tack:", 0ms)) << r.tmux().capture().dump(); },
+       Place{17, 1}},
       {"EndOfKeysFromAPipeAfterTheBreak", {"guess_b", false, "12\x03"},
        [](ProbedRun&) {},
        End::exit_code, 0,
@@ -931,7 +937,8 @@ const std::vector<EndPath>& end_paths() {
          r.wait_for("Kiitos:");
          r.tmux().type("k");
        },
-       End::exit_code, 0, expect_missing_logo_reported},
+       End::exit_code, 0, expect_missing_logo_reported,
+       Place{21, 1}},  // below the farewell rows under the message
       {"MissingLogoUnderUmask777", {.program = "guess_a", .umask = "777", .empty_drive = true},
        [](ProbedRun& r) {
          at_menu(r, 18);

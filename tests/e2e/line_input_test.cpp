@@ -64,6 +64,20 @@ TEST(LineInputE2E, EditingKeysShowWhatTheLineHolds) {
   expect_line(run, p, "", 0, "Esc");
 }
 
+// Alt with a key that is no letter (Esc and the key from the terminal) gives a
+// code that poll_key drops: the line is not erased, edited or ended.
+TEST(LineInputE2E, AltWithKeysThatAreNoLettersLeavesTheLine) {
+  TmuxRun run(std::string(GUESS_BIN_DIR) + "/guess_b");
+  const MenuPrompt p = wait_for_menu_prompt(run);
+  ASSERT_EQ(p.prompt_row, "-") << run.capture().dump();
+  run.type("42");
+  expect_line(run, p, "42", 2, "typed");
+  for (const char* key : {"M-Enter", "M-BSpace", "M-,", "M-Tab", "M-Up", "M-Left"}) run.press(key);
+  run.type("3");  // shows once the keys before it are taken
+  expect_line(run, p, "423", 3, "after the Alt keys");
+  EXPECT_EQ(run.capture().row(p.row + 1).text, "");
+}
+
 TEST(LineInputE2E, CtrlCAfterTypingEndsWithBreak) {
   TmuxRun run(std::string(GUESS_BIN_DIR) + "/guess_b");
   const MenuPrompt p = wait_for_menu_prompt(run);
