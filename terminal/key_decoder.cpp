@@ -113,14 +113,15 @@ const Sequence* find_sequence(std::string_view bytes) {
   return nullptr;
 }
 
-// The PC's Alt scan codes of the letters and the top row of digits.
+// The PC's Alt scan codes of the letters.
 constexpr std::string_view ALT_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 constexpr std::uint8_t ALT_ROW_START[] = {16, 30, 44};
 
-// Every other key that types a character, as the keys of the PC's keyboard
-// stand (the positions its scan codes number), with the Alt code of that key.
-// Shift makes no difference with Alt. Most of these codes are ones poll_key
-// drops, and so the key is dropped whole: no Esc, no character.
+// Every other key that types a character, as the keys stand on the US
+// keyboard (the layout by whose positions the scan codes are numbered), with
+// the Alt code of that key. Shift makes no difference with Alt. Most of these
+// codes are ones poll_key drops, and so the key is dropped whole: no Esc, no
+// character.
 struct AltKey {
   std::string_view chars;  // what the key types, plain and shifted
   std::uint8_t alt;
