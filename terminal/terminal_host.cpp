@@ -63,6 +63,8 @@ constexpr std::string_view LEAVE_ALTERNATE = codes::LEAVE_ALTERNATE_SCREEN;
 // How often a program continued in the background looks whether it is in
 // the foreground again.
 constexpr int FOREGROUND_LOOK_MS = 50;
+// How often a wait that cannot watch the self-pipe looks for an end signal.
+constexpr std::uint64_t SIGNAL_LOOK_MS = 10;
 // Reads of typed-ahead keys that one drop makes at most.
 constexpr int DROP_PIECES_MAX = 64;
 
@@ -439,9 +441,11 @@ class TerminalHost final : public Host {
       const std::uint64_t deadline = monotonic_ms() + PROBE_DEADLINE_MS;
       while (!graphics_->replies_complete(probe_replies_)) {
         const std::uint64_t now = monotonic_ms();
-        if (now >= deadline || eof_) break;
+        // An end signal cuts the wait short (looked for every few
+        // milliseconds); the next wait or step acts on it.
+        if (now >= deadline || eof_ || session_.termination_signal() != 0) break;
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        if (poll(&p, 1, static_cast<int>(deadline - now)) > 0) read_input();
+        if (poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(deadline - now, SIGNAL_LOOK_MS))) > 0) read_input();
       }
       probing_ = false;
       // Whatever else came meanwhile was no key for the game.
