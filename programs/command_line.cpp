@@ -98,7 +98,7 @@ std::string help_text(const ProgramInfo& program) {
   s += "  COLORTERM       truecolor or 24bit: the PC's exact colours; else 16 colours\n";
   s += "\nExit status:\n"
        "  0  every end of the game\n"
-       "  1  a fatal error report\n"
+       "  1  a fatal error report, or out of memory\n"
        "  2  a wrong command line\n"
        "  Ended by a signal from outside, the program ends by that signal once the\n"
        "  terminal has been handed back.\n";
