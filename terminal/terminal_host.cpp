@@ -82,6 +82,9 @@ class TerminalHost final : public Host {
     size_ = session_.size();
     text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
     update_hand_back();
+    // Read while memory is plentiful: the library does not survive an
+    // allocation that fails, and the graphics are chosen late in a run.
+    if (graphics_ && session_.output_is_terminal()) terminfo_ = read_terminfo();
   }
 
   ~TerminalHost() override {
@@ -432,7 +435,7 @@ class TerminalHost final : public Host {
     facts.can_ask = session_.input_is_terminal() && session_.output_is_terminal();
     facts.colorterm_truecolor = colorterm_says_truecolor();
     facts.term_256 = env("TERM").find("256color") != std::string_view::npos;
-    facts.terminfo = read_terminfo();
+    facts.terminfo = terminfo_;
     probe_replies_.clear();
     const std::string queries = graphics_->queries(facts);
     if (!queries.empty()) {
@@ -492,6 +495,7 @@ class TerminalHost final : public Host {
 
   TextRenderer renderer_;
   std::unique_ptr<GraphicsDisplay> graphics_;
+  TerminfoFacts terminfo_{};
   TerminalSize size_{};
   Frame last_frame_{};
   bool have_frame_ = false;
