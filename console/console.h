@@ -3,7 +3,10 @@
 // draw and read only through this object.
 #pragma once
 #include <cstdint>
+// Not in every C++ library yet (emscripten's lacks it): see CallSite below.
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 #include <string>
 #include <string_view>
 

@@ -1,11 +1,15 @@
 #include "console/random.h"
 
-#include <bit>
+#include <cstring>
 
 namespace guess {
 
 void RandomGenerator::seed(double v) {
-  const auto bits = std::bit_cast<std::uint64_t>(v);
+  // The bits of the double (a copy rather than std::bit_cast, which not every
+  // C++ library has yet).
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof v);
+  std::memcpy(&bits, &v, sizeof bits);
   const std::uint32_t k = static_cast<std::uint32_t>(((bits >> 32) ^ (bits >> 48)) & 0xFFFF);
   state_ = k * 256 + (state_ % 256);
 }
