@@ -1,0 +1,188 @@
+// The page's own parts: its keys give what the terminal's keys give, its
+// pacing takes the logo's designed time, its colours are the registers'.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/key_decoder.h"
+#include "web/page_colors.h"
+#include "web/page_keys.h"
+#include "web/page_pacer.h"
+
+namespace guess {
+namespace {
+
+std::string describe(const std::vector<PageKey>& keys) {
+  std::string s;
+  for (const PageKey& k : keys) {
+    if (k.kind == PageKey::Kind::beep) s += "beep ";
+    else if (k.key.is_extended()) s += "0," + std::to_string(k.key.scan) + " ";
+    else s += std::to_string(k.key.ch) + " ";
+  }
+  return s.empty() ? "nothing" : s;
+}
+
+// What the terminal's decoder makes of the bytes a terminal sends for a key.
+std::vector<PageKey> from_terminal(std::string_view bytes) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> events;
+  decoder.feed(bytes, 0, events);
+  decoder.flush(events);
+  std::vector<PageKey> out;
+  for (const KeyEvent& e : events) {
+    if (e.kind == KeyEvent::Kind::key) out.push_back(PageKey{PageKey::Kind::key, e.key});
+    if (e.kind == KeyEvent::Kind::unmappable) out.push_back(PageKey{PageKey::Kind::beep, {}});
+  }
+  return out;
+}
+
+struct SameKey {
+  PageKeyEvent page;
+  std::string_view terminal;  // what a terminal sends for the same key
+};
+
+TEST(PageKeys, GiveWhatTheTerminalsSameKeyGives) {
+  const SameKey cases[] = {
+      {{"a"}, "a"},
+      {{"Z", true}, "Z"},
+      {{"ä"}, "ä"},
+      {{"ö"}, "ö"},
+      {{"å"}, "å"},
+      {{"Å", true}, "Å"},
+      {{"€"}, "€"},  // not in code page 437: a beep
+      {{"Enter"}, "\r"},
+      {{"Backspace"}, "\x7f"},
+      {{"Escape"}, "\x1b"},
+      {{"Tab"}, "\t"},
+      {{"Tab", true}, "\x1b[Z"},
+      {{"ArrowUp"}, "\x1b[A"},
+      {{"ArrowLeft"}, "\x1b[D"},
+      {{"ArrowRight"}, "\x1b[C"},
+      {{"ArrowLeft", false, true}, "\x1b[1;5D"},
+      {{"ArrowRight", false, true}, "\x1b[1;5C"},
+      {{"Home"}, "\x1b[H"},
+      {{"End"}, "\x1b[F"},
+      {{"End", false, true}, "\x1b[1;5F"},
+      {{"Insert"}, "\x1b[2~"},
+      {{"Delete"}, "\x1b[3~"},
+      {{"PageDown", false, true}, "\x1b[6;5~"},
+      {{"F1"}, "\x1bOP"},
+      {{"F5", true}, "\x1b[15;2~"},
+      {{"F10"}, "\x1b[21~"},
+      {{"F12", false, true}, "\x1b[24;5~"},
+      {{"F4", false, false, true}, "\x1b[1;3S"},
+      {{"c", false, true}, "\x03"},
+      {{"C", true, true}, "\x03"},
+      {{"t", false, true}, "\x14"},
+      {{" ", false, true}, std::string_view("\0", 1)},
+      {{"x", false, false, true}, "\x1bx"},
+      {{"1", false, false, true}, "\x1b" "1"},
+      {{"ä", false, false, true}, "\x1bä"},
+  };
+  for (const SameKey& c : cases) {
+    const std::vector<PageKey> want = from_terminal(c.terminal);
+    ASSERT_FALSE(want.empty()) << c.page.key;
+    const std::vector<PageKey> got = page_keys(c.page);
+    EXPECT_EQ(got, want) << c.page.key << " shift " << c.page.shift << " ctrl " << c.page.ctrl << " alt "
+                         << c.page.alt << ": got " << describe(got) << ", the terminal gives " << describe(want);
+  }
+}
+
+TEST(PageKeys, KeysOfThePageAlone) {
+  const Key brk = Key::extended(scan::CTRL_BREAK);
+  struct Case {
+    PageKeyEvent page;
+    std::vector<PageKey> want;
+  };
+  const Case cases[] = {
+      // Ctrl+Pause, the PC's Ctrl+Break, which a terminal cannot send.
+      {{"Cancel", false, true}, {{PageKey::Kind::key, brk}}},
+      {{"Pause", false, true}, {{PageKey::Kind::key, brk}}},
+      // AltGr (Ctrl and Alt on many layouts) gives its character.
+      {{"@", false, true, true}, {{PageKey::Kind::key, Key::character('@')}}},
+      {{"Clear"}, {{PageKey::Kind::key, Key::extended(76)}}},
+      // Nothing for the program: combinations the PC does not report, names it has no key for.
+      {{"Clear", false, false, true}, {}},
+      {{"Pause"}, {}},
+      {{"Unidentified"}, {}},
+      {{"AudioVolumeUp"}, {}},
+      {{""}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(page_keys(c.page), c.want) << c.page.key << ": got " << describe(page_keys(c.page));
+}
+
+TEST(PageKeys, PastedTextIsTypedWithLineEndsAsEnter) {
+  const std::vector<PageKey> got = pasted_keys("1ä\r\n2\n3\r€");
+  const std::vector<PageKey> want = from_terminal("1ä\r2\r3\r€");
+  EXPECT_EQ(got, want) << describe(got);
+  EXPECT_TRUE(pasted_keys("").empty());
+}
+
+// Runs the logo's 256 register loads and 64000 video writes, each costing
+// step_ms, against a clock that also advances by every sleep asked for.
+struct Paced {
+  double palette_ms = 0, picture_ms = 0;
+  int palette_frames = 0, picture_frames = 0;
+};
+Paced simulate(double step_ms) {
+  PagePacer pacer;
+  Paced p;
+  double now = 12'345;
+  auto run = [&](PaceStep step, int count, double& took, int& frames) {
+    const double start = now;
+    for (int i = 0; i < count; ++i) {
+      now += step_ms;
+      if (!pacer.count(step)) continue;
+      ++frames;
+      const double sleep = pacer.sleep_ms(now);
+      EXPECT_GE(sleep, 0);
+      now += sleep;
+    }
+    took = now - start;
+  };
+  run(PaceStep::palette_register, 256, p.palette_ms, p.palette_frames);
+  run(PaceStep::video_byte, 64'000, p.picture_ms, p.picture_frames);
+  return p;
+}
+
+TEST(PagePacer, TakesTheDesignedTimeAtAboutTwentyFramesASecond) {
+  const Paced p = simulate(0.0001);
+  EXPECT_NEAR(p.palette_ms, 1000, 60);
+  EXPECT_NEAR(p.picture_ms, 2000, 60);
+  EXPECT_NEAR(p.palette_frames, 21, 2);
+  EXPECT_NEAR(p.picture_frames, 41, 2);
+}
+
+TEST(PagePacer, ASlowMachineIsNotSlowedFurther) {
+  // Video writes that take longer than their paced time: the picture is not
+  // slept on at all, while the palette load still takes its second.
+  const Paced p = simulate(0.05);
+  EXPECT_NEAR(p.palette_ms, 1000, 60);
+  EXPECT_NEAR(p.picture_ms, 3200, 0.01);
+}
+
+TEST(PageColors, SixBitRegistersSpanTheFullRange) {
+  EXPECT_EQ(to8(0), 0);
+  EXPECT_EQ(to8(21), 0x55);
+  EXPECT_EQ(to8(42), 0xAA);
+  EXPECT_EQ(to8(63), 255);
+  for (int v = 1; v < 64; ++v) EXPECT_GT(to8(static_cast<std::uint8_t>(v)), to8(static_cast<std::uint8_t>(v - 1)));
+
+  const auto& text = text_colors_rgb();
+  const std::uint8_t want[][3] = {{0, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xAA, 0, 0}, {0xAA, 0x55, 0}, {0xFF, 0xFF, 0xFF}};
+  const int index[] = {0, 1, 2, 4, 6, 15};
+  for (int i = 0; i < 6; ++i)
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(text[3 * index[i] + ch], want[i][ch]) << "colour " << index[i];
+
+  std::array<Rgb6, 256> regs{};
+  regs[200] = Rgb6{63, 1, 32};
+  const PaletteRgb rgb = palette_rgb(regs);
+  EXPECT_EQ(rgb[600], 255);
+  EXPECT_EQ(rgb[601], to8(1));
+  EXPECT_EQ(rgb[602], to8(32));
+  EXPECT_EQ(rgb[0], 0);
+}
+
+}  // namespace
+}  // namespace guess

@@ -1,0 +1,175 @@
+#include "web/browser/browser_host.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+#include <deque>
+#include <exception>
+#include <string>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/program_end.h"
+#include "web/page_colors.h"
+#include "web/page_keys.h"
+#include "web/page_pacer.h"
+
+// The page's side (guess_page.js) is reached through Module.page.
+// clang-format off
+EM_JS(void, page_set_tables, (const void* font, const void* glyphs, const void* colors), {
+  Module.page.setTables(HEAPU8.slice(font, font + 2048), HEAPU32.slice(glyphs >> 2, (glyphs >> 2) + 256),
+                        HEAPU8.slice(colors, colors + 48));
+});
+EM_JS(void, page_show_text, (const void* cells, int row, int col, int cursor), {
+  Module.page.showText(HEAPU8.subarray(cells, cells + 4000), row, col, cursor);
+});
+EM_JS(void, page_show_graphics, (const void* pixels, const void* rgb), {
+  Module.page.showGraphics(HEAPU8.subarray(pixels, pixels + 64000), HEAPU8.subarray(rgb, rgb + 768));
+});
+// The next key event: -1 when none waits; else its modifiers (1 Shift, 2 Ctrl,
+// 4 Alt, 8 pasted text) with the key's name or the text in buf.
+EM_JS(int, page_take_event, (char* buf, int size), {
+  const e = Module.page.takeEvent();
+  if (!e) return -1;
+  stringToUTF8(e.text, buf, size);
+  return (e.shift ? 1 : 0) | (e.ctrl ? 2 : 0) | (e.alt ? 4 : 0) | (e.paste ? 8 : 0);
+});
+EM_JS(void, page_drop_events, (), { Module.page.dropEvents(); });
+// Resolves when a key event waits, or after ms milliseconds (-1: no limit).
+EM_ASYNC_JS(void, page_wait_event, (int ms), { await Module.page.waitEvent(ms); });
+EM_JS(void, page_beep, (), { Module.page.beep(); });
+EM_JS(double, page_now_ms, (), { return performance.now(); });
+EM_JS(void, page_time_of_day, (int* out), {
+  const d = new Date();
+  HEAP32[out >> 2] = d.getHours();
+  HEAP32[(out >> 2) + 1] = d.getMinutes();
+  HEAP32[(out >> 2) + 2] = d.getSeconds();
+  HEAP32[(out >> 2) + 3] = Math.floor(d.getMilliseconds() / 10);
+});
+EM_JS(void, page_program_ended, (int status, const char* how), { Module.page.programEnded(status, UTF8ToString(how)); });
+// clang-format on
+
+namespace guess {
+
+namespace {
+
+static_assert(sizeof(Cell) == 2, "the page reads the cells as character, attribute pairs");
+
+// Longest piece of an event's text taken at once; the page splits longer pastes.
+constexpr int EVENT_TEXT_SIZE = 4096;
+// The finished picture stays this long, or until a key.
+constexpr int PICTURE_HOLD_MS = 2000;
+
+class BrowserHost final : public Host {
+ public:
+  BrowserHost() {
+    std::array<std::uint32_t, 256> glyphs{};
+    for (int b = 0; b < 256; ++b) glyphs[b] = cp437_to_unicode(static_cast<std::uint8_t>(b));
+    page_set_tables(font8x8().data(), glyphs.data(), text_colors_rgb().data());
+  }
+
+  std::optional<Key> poll_key() override {
+    while (keys_.empty() && take_event()) {
+    }
+    if (keys_.empty()) return std::nullopt;
+    const Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+
+  WaitOutcome wait_for_input() override {
+    if (keys_.empty()) page_wait_event(-1);
+    return WaitOutcome::ready;
+  }
+
+  void drop_type_ahead() override {
+    keys_.clear();
+    page_drop_events();
+  }
+
+  void present(const Frame& frame) override {
+    if (frame.mode == VideoMode::graphics && frame.graphics) {
+      const PaletteRgb rgb = palette_rgb(frame.graphics->palette());
+      page_show_graphics(frame.graphics->pixels().data(), rgb.data());
+      return;
+    }
+    if (!frame.text) return;
+    const ConsoleState& s = frame.text->state();
+    page_show_text(&frame.text->cell(1, 1), s.cursor_row, s.cursor_col, static_cast<int>(frame.cursor));
+  }
+
+  void beep() override { page_beep(); }
+
+  void pause(std::chrono::milliseconds how_long) override { emscripten_sleep(static_cast<unsigned>(how_long.count())); }
+
+  void pace(const Frame& frame, PaceStep step) override {
+    if (!pacer_.count(step)) return;
+    present(frame);
+    // Also when behind: the browser needs its turn to show the frame.
+    emscripten_sleep(static_cast<unsigned>(pacer_.sleep_ms(page_now_ms())));
+  }
+
+  TimeOfDay time_of_day() override {
+    int t[4] = {};
+    page_time_of_day(t);
+    return TimeOfDay{t[0], t[1], t[2], t[3]};
+  }
+
+  // The finished picture is seen for a while before the text mode blanks it;
+  // keys pressed while it was drawn, and the one that cuts the hold short, are dropped.
+  void hold_picture() override {
+    drop_type_ahead();
+    const double end = page_now_ms() + PICTURE_HOLD_MS;
+    for (double now = page_now_ms(); now < end; now = page_now_ms()) {
+      if (poll_key()) break;
+      page_wait_event(static_cast<int>(end - now) + 1);
+    }
+    drop_type_ahead();
+  }
+
+ private:
+  // Turns the next waiting event of the page into keys; false when none waits.
+  bool take_event() {
+    std::string buf(EVENT_TEXT_SIZE, '\0');
+    const int flags = page_take_event(buf.data(), EVENT_TEXT_SIZE);
+    if (flags < 0) return false;
+    buf.resize(buf.find('\0'));
+    const std::vector<PageKey> keys =
+        (flags & 8) ? pasted_keys(buf) : page_keys(PageKeyEvent{buf, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0});
+    for (const PageKey& k : keys) {
+      if (k.kind == PageKey::Kind::key) keys_.push_back(k.key);
+      if (k.kind == PageKey::Kind::beep) beep();
+    }
+    return true;
+  }
+
+  std::deque<Key> keys_;
+  PagePacer pacer_;
+};
+
+}  // namespace
+
+int run_page_program(const Edition& edition, LogoDisplay show_logo) {
+  // Drive A: is a folder of the page's own file system, filled by the page.
+  setenv("GUESS_DRIVE_A", "/drive_a", 0);
+  ProgramEnd end;
+  try {
+    BrowserHost host;
+    Console console(host, std::string(edition.module_name));
+    try {
+      run_program(edition, console, show_logo);
+    } catch (const ProgramEnd& e) {
+      end = e;
+    }
+  } catch (const std::exception& e) {
+    page_program_ended(1, e.what());
+    return 1;
+  }
+  const char* how = end.kind == ProgramEnd::Kind::fatal_error ? "fatal error"
+                    : end.kind == ProgramEnd::Kind::break_key ? "break"
+                                                              : "end";
+  page_program_ended(end.exit_code, how);
+  return end.exit_code;
+}
+
+}  // namespace guess

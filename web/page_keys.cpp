@@ -1,0 +1,156 @@
+#include "web/page_keys.h"
+
+#include <array>
+#include <optional>
+
+#include "console/cp437.h"
+
+namespace guess {
+
+namespace {
+
+// The PC's scan codes of a key without a character: alone, with Shift, with
+// Ctrl, with Alt (0: a combination the PC keyboard does not report).
+struct NamedKey {
+  std::string_view name;
+  std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr std::array<NamedKey, 23> NAMED = {{
+    {"ArrowUp", 72, 72, 141, 152},
+    {"ArrowDown", 80, 80, 145, 160},
+    {"ArrowLeft", 75, 75, 115, 155},
+    {"ArrowRight", 77, 77, 116, 157},
+    {"Home", 71, 71, 119, 151},
+    {"End", 79, 79, 117, 159},
+    {"PageUp", 73, 73, 132, 153},
+    {"PageDown", 81, 81, 118, 161},
+    {"Insert", 82, 82, 146, 162},
+    {"Delete", 83, 83, 147, 163},
+    {"Clear", 76, 76, 143, 0},  // keypad 5 without Num Lock
+    {"F1", 59, 84, 94, 104},
+    {"F2", 60, 85, 95, 105},
+    {"F3", 61, 86, 96, 106},
+    {"F4", 62, 87, 97, 107},
+    {"F5", 63, 88, 98, 108},
+    {"F6", 64, 89, 99, 109},
+    {"F7", 65, 90, 100, 110},
+    {"F8", 66, 91, 101, 111},
+    {"F9", 67, 92, 102, 112},
+    {"F10", 68, 93, 103, 113},
+    {"F11", 133, 135, 137, 139},
+    {"F12", 134, 136, 138, 140},
+}};
+
+constexpr std::uint8_t ENTER = 13, BACKSPACE = 8, TAB = 9, ESC = 27;
+
+PageKey key(Key k) { return PageKey{PageKey::Kind::key, k}; }
+PageKey character(std::uint8_t c) { return key(Key::character(c)); }
+PageKey extended(std::uint8_t s) { return key(Key::extended(s)); }
+PageKey beep() { return PageKey{PageKey::Kind::beep, {}}; }
+
+// The one character of a key name, or nothing when the name is a word such
+// as "Enter" (names come from the browser, so they are valid UTF-8).
+std::optional<char32_t> single_character(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  const auto b0 = static_cast<std::uint8_t>(s[0]);
+  std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+  if (s.size() != len) return std::nullopt;
+  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t i = 1; i < len; ++i) c = (c << 6) | (static_cast<std::uint8_t>(s[i]) & 0x3F);
+  return c;
+}
+
+// The PC's Alt scan codes of the letters and the top row of digits.
+std::optional<std::uint8_t> alt_scan(char32_t c) {
+  constexpr std::string_view ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr std::uint8_t ROW_START[] = {16, 30, 44};
+  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  if (c >= 0x80) return std::nullopt;
+  for (std::size_t r = 0; r < 3; ++r)
+    if (auto p = ROWS[r].find(static_cast<char>(c)); p != std::string_view::npos)
+      return static_cast<std::uint8_t>(ROW_START[r] + p);
+  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
+  if (c == '0') return 129;
+  if (c == '-') return 130;
+  if (c == '=') return 131;
+  return std::nullopt;
+}
+
+// A typed character: its code page 437 byte, or a beep when the code page lacks it.
+PageKey typed(char32_t c) {
+  const int b = unicode_to_cp437(c);
+  return b < 0 ? beep() : character(static_cast<std::uint8_t>(b));
+}
+
+// Ctrl with a character key: the control characters a terminal sends.
+std::optional<PageKey> control_character(char32_t c) {
+  if (c >= 'a' && c <= 'z') return character(static_cast<std::uint8_t>(c - 'a' + 1));
+  if (c >= 'A' && c <= 'Z') return character(static_cast<std::uint8_t>(c - 'A' + 1));
+  switch (c) {
+    case ' ':
+    case '@':
+    case '2':
+      return extended(3);  // the PC's 0, 3
+    case '[': return character(27);
+    case '\\': return character(28);
+    case ']': return character(29);
+    case '^':
+    case '6': return character(30);
+    case '_':
+    case '-': return character(31);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::vector<PageKey> page_keys(const PageKeyEvent& e) {
+  if (auto c = single_character(e.key)) {
+    // Ctrl and Alt together are AltGr on many layouts: the character it gives.
+    if (e.ctrl && e.alt) return {typed(*c)};
+    if (e.ctrl) {
+      if (auto k = control_character(*c)) return {*k};
+      return {typed(*c)};
+    }
+    if (e.alt) {
+      if (auto s = alt_scan(*c)) return {extended(*s)};
+      return {character(ESC), typed(*c)};
+    }
+    return {typed(*c)};
+  }
+  const std::string_view k = e.key;
+  if (k == "Enter") return {character(ENTER)};
+  if (k == "Backspace") return {character(BACKSPACE)};
+  if (k == "Escape") return {character(ESC)};
+  if (k == "Tab") return {e.shift ? extended(scan::SHIFT_TAB) : character(TAB)};
+  // Ctrl+Pause, which the browser names so.
+  if (k == "Cancel" || (k == "Pause" && e.ctrl)) return {extended(scan::CTRL_BREAK)};
+  for (const NamedKey& n : NAMED) {
+    if (n.name != k) continue;
+    const std::uint8_t s = e.ctrl ? n.ctrl : e.alt ? n.alt : e.shift ? n.shift : n.plain;
+    if (s == 0) return {};
+    return {extended(s)};
+  }
+  return {};
+}
+
+std::vector<PageKey> pasted_keys(std::string_view text) {
+  std::vector<PageKey> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b0 = static_cast<std::uint8_t>(text[i]);
+    std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+    if (i + len > text.size()) break;
+    const std::optional<char32_t> c = single_character(text.substr(i, len));
+    i += len;
+    if (*c == '\r' || *c == '\n') {
+      if (*c == '\n' && i >= 2 && text[i - 2] == '\r') continue;  // CR LF is one line end
+      out.push_back(character(ENTER));
+    } else {
+      out.push_back(typed(*c));
+    }
+  }
+  return out;
+}
+
+}  // namespace guess

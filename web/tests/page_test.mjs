@@ -1,0 +1,516 @@
+// The page in a real headless chromium: each program played from its first
+// screen to its end with real key events, the screen read back from the page;
+// the logo compared with LOGO.BMP pixel by pixel; the keyboard's odd cases;
+// no processor time while waiting; resizes.
+//   node --test web/tests/page_test.mjs   (GUESS_WEB_SITE: the built site folder)
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { dirname, join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { Browser } from './cdp.mjs';
+import { decodePng } from './png.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const SITE = process.env.GUESS_WEB_SITE || join(here, '../../build-web/site');
+const LOGO = process.env.GUESS_WEB_LOGO || join(SITE, '../drive_a/LOGO.BMP');
+const VIEW = { width: 1280, height: 900 };
+
+// The rows that the terminal's play-through checks, for the same keys.
+const EDITIONS = [
+  {
+    program: 'a', promptRow: 18, title: 'Numeron arvaus peli v1,0', guessPrompt: 'Syötä jokin luku (1-100):',
+    hintLower: 'Luku on pienempi kuin', hintHigher: 'Luku on suurempi kuin', hintShowsGuess: true,
+    winShowsSecret: false, winPrefix: 'Arvasit luvun oikein', winSuffix: '. yrityksellä', namePrompt: 'Nimesi?:',
+    menuHeading: 'Mitä haluat tehdä :', recordHeading: 'Tämän pelikerran paras tulos:',
+    recordOne: '. arvauskerta', recordMany: '. arvauskertaa',
+    farewellLine: 'Pelaaja, kannattaa lukea allaoleva teksti moneen kertaan :',
+    farewellRow4: 'Kannattaa kokeilla muitakin Veimo Hyrynän tekemiä pelejä.', nameCol: 29, nameLength: 13,
+    firstRule: '- Peli arpoo luvun yhdestä sataan (1-100).', lastRule: '* Huom! Listat nollautuvat kun sammutat pelin',
+    lastCreditRow: 20, lastCredit: '                               Beta testaaja',
+  },
+  {
+    program: 'b', promptRow: 18, title: 'Nummer gissnings spel v1,0', guessPrompt: 'Ge ett tal (1-100):',
+    hintLower: 'Talet är mindre än', hintHigher: 'Talet är större än', hintShowsGuess: true, winShowsSecret: false,
+    winPrefix: 'Du gissade rätt med', winSuffix: '. försök.', namePrompt: 'Ditt namn?:',
+    menuHeading: 'Vad vill du göra :', recordHeading: 'Den här spelgångens bästa resultat:',
+    recordOne: '. försök', recordMany: '. försök',
+    farewellLine: 'Pelaaja, borde läsa nedanstående text flera gånger :',
+    farewellRow4: 'Det lönar sig också att prova andra av Veimo Hyrynä gjorda spel.', nameCol: 40, nameLength: 12,
+    firstRule: '- Spelet lottar ett nummer från ett till hundra (1-100).',
+    lastRule: '* OBS! Listan nollas då du stänger spelet', lastCreditRow: 16,
+    lastCredit: '                              Beta-testare',
+  },
+  {
+    program: 'c', promptRow: 12, title: 'Adivinar el numero del juego v1,0', guessPrompt: 'Da un numero (1-100):',
+    hintLower: 'Numero es chiquito', hintHigher: 'Numero es grande', hintShowsGuess: false, winShowsSecret: true,
+    winPrefix: 'verda dero numero!!! (', winSuffix: '. por)', namePrompt: 'Como te llama?:',
+    menuHeading: 'Que quieres hacer :', recordHeading: 'Mejor resultado:', recordOne: '. por', recordMany: '. por',
+    farewellLine: 'Pelaaja lee oluchas veces:', farewellRow4: 'Tiene que probar algunos juegos de  Veimo Hyrynä',
+    nameCol: 37, nameLength: 12, firstRule: '- El juego rifa el numero uno hasta el cien (1-100).',
+    lastRule: '  tiene que adiuinor.', lastCreditRow: 13, lastCredit: '    Ulvred Grimlaven........Yo Tradusi en sueco',
+  },
+];
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const number = (n) => ` ${n} `;  // the list format: sign position, digits, a blank
+
+async function freePort() {
+  for (;;) {
+    const port = 18000 + Math.floor(Math.random() * 1000);
+    const ok = await new Promise((resolve) => {
+      const s = createServer().once('error', () => resolve(false)).listen(port, '127.0.0.1', () => s.close(() => resolve(true)));
+    });
+    if (ok) return port;
+  }
+}
+
+// Key codes the browser reports beside the key's name.
+const CODES = {
+  Enter: 13, Backspace: 8, Tab: 9, Escape: 27, ' ': 32, PageUp: 33, PageDown: 34, End: 35, Home: 36,
+  ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, Insert: 45, Delete: 46,
+  ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, 112 + i])),
+};
+
+let server, browser, base;
+
+before(async () => {
+  const port = await freePort();
+  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', SITE], { stdio: 'ignore' });
+  base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; ++i) {
+    try {
+      if ((await fetch(`${base}/index.html`)).ok) break;
+    } catch (e) {
+      if (i > 100) throw e;
+    }
+    await sleep(50);
+  }
+  browser = await Browser.launch();
+  await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (server) server.kill();
+});
+
+const page = (expr) => browser.eval(expr);
+
+async function press(key, { shift = false, ctrl = false, alt = false, repeat = false } = {}) {
+  const modifiers = (alt ? 1 : 0) | (ctrl ? 2 : 0) | (shift ? 8 : 0);
+  const single = Array.from(key).length === 1;
+  const text = key === 'Enter' ? '\r' : single && !ctrl && !alt ? key : undefined;
+  const vk = CODES[key] ?? (single ? key.toUpperCase().charCodeAt(0) : 0);
+  await browser.send('Input.dispatchKeyEvent', {
+    type: text ? 'keyDown' : 'rawKeyDown', key, modifiers, windowsVirtualKeyCode: vk, text, unmodifiedText: text,
+    autoRepeat: repeat,
+  });
+  await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', key, modifiers, windowsVirtualKeyCode: vk });
+}
+
+async function type(text) {
+  for (const ch of text) await press(ch);
+}
+
+const rows = () => page('guessPage.rows()');
+const row = async (n) => (await rows())[n - 1];
+
+// Polls the page until ok(rows, page state) holds; fails with the screen on timeout.
+async function waitFor(what, ok, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const s = await page('({ rows: guessPage.rows(), state: guessPage.state, mode: guessPage.mode })');
+    if (ok(s.rows, s)) return s.rows;
+    if (Date.now() > end) assert.fail(`timed out waiting for ${what}; the screen (${s.state}, ${s.mode}):\n${s.rows.join('\n')}`);
+    await sleep(20);
+  }
+}
+
+async function open(program, options = {}) {
+  await browser.goto(`${base}/index.html`);
+  await page(`guessPage.start(${JSON.stringify(program)}, ${JSON.stringify(options)})`);
+}
+
+async function cellsOf(r, from, to) {
+  return page(`Array.from({ length: ${to - from + 1} }, (_, i) => guessPage.cell(${r}, ${from} + i))`);
+}
+
+function expectColour(cells, colour, blink, what) {
+  cells.forEach((c, i) => {
+    assert.equal(c.attr & 15, colour, `${what}: colour of cell ${i}`);
+    assert.equal((c.attr & 0x80) !== 0, blink, `${what}: blink of cell ${i}`);
+  });
+}
+
+// A screenshot of a part of the screen box, in the screen's own pixels
+// (640 x 400 for the text, 320 x 200 for the picture) times `scale`.
+async function screenshot(clip) {
+  const { data } = await browser.send('Page.captureScreenshot', { format: 'png', clip: { ...clip, scale: 1 } });
+  return decodePng(Buffer.from(data, 'base64'));
+}
+const screenBox = () => page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+  return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
+
+// The picture as the colour registers show LOGO.BMP: each 8-bit entry of its
+// colour table loaded as a 6-bit register, then shown with 8 bits again.
+function logoPicture() {
+  const bmp = readFileSync(LOGO);
+  const offset = bmp.readUInt32LE(10), width = bmp.readInt32LE(18), height = bmp.readInt32LE(22);
+  assert.equal(width, 320);
+  assert.equal(height, 200);
+  const to8 = (v) => Math.floor(((v >> 2) * 255 + 31) / 63);
+  const rgb = new Uint8Array(320 * 200 * 3);
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 320; ++x) {
+      const index = bmp[offset + (199 - y) * 320 + x], entry = 54 + 4 * index;
+      rgb.set([to8(bmp[entry + 2]), to8(bmp[entry + 1]), to8(bmp[entry])], (y * 320 + x) * 3);
+    }
+  }
+  return rgb;
+}
+
+// Pixels of the shot that differ from the picture scaled by the box's integer scale.
+function pictureMismatches(shot, picture) {
+  const scale = shot.width / 320;
+  assert.ok(Number.isInteger(scale) && shot.height === 200 * scale, `integer scale: ${shot.width} x ${shot.height}`);
+  let bad = 0;
+  for (let y = 0; y < shot.height; ++y) {
+    for (let x = 0; x < shot.width; ++x) {
+      const p = (Math.floor(y / scale) * 320 + Math.floor(x / scale)) * 3, o = (y * shot.width + x) * 4;
+      if (shot.pixels[o] !== picture[p] || shot.pixels[o + 1] !== picture[p + 1] || shot.pixels[o + 2] !== picture[p + 2]) ++bad;
+    }
+  }
+  return bad;
+}
+
+for (const t of EDITIONS) {
+  test(`guess_${t.program} played from its first screen to its end`, async () => {
+    await open(t.program);
+    let screen = await waitFor('the menu prompt', (r) => r[t.promptRow - 1] === '-');
+    assert.equal(screen[0], t.title);
+    assert.equal(screen[1], '');
+    assert.equal(screen[3], t.firstRule);
+    assert.equal(screen[t.promptRow - 7], t.lastRule);
+    assert.equal(screen[t.promptRow - 6], '');
+    assert.equal(screen[t.promptRow - 5], t.menuHeading);
+    expectColour(await cellsOf(1, 1, Array.from(t.title).length), 2, false, 'the title');
+    assert.deepEqual(await page('guessPage.cursor'), { row: t.promptRow, col: 2, shape: 1 });
+
+    // A game: halve the range with the hints until the number is found.
+    await type('1');
+    await press('Enter');
+    await waitFor('the first guess prompt', (r) => r[0] === t.guessPrompt);
+    let low = 1, high = 100, tries = 0, promptRow = 1, secret = 0;
+    for (;;) {
+      assert.ok(low <= high && tries < 7);
+      const guess = Math.floor((low + high) / 2), typed = `${t.guessPrompt} ${guess}`;
+      await type(String(guess));
+      await waitFor('the typed guess', (r) => r[promptRow - 1] === typed);
+      await press('Enter');
+      ++tries;
+      screen = await waitFor(`the answer to ${guess}`, (r) => (r[promptRow + 1] || '').includes(t.winPrefix) ||
+        (r[1] === t.guessPrompt && r[promptRow - 1] !== typed));
+      if (screen[1] === t.guessPrompt && screen[promptRow - 1] !== typed) {
+        const shown = t.hintShowsGuess ? ` ${guess}` : '';
+        if (screen[0].startsWith(t.hintLower)) {
+          assert.equal(screen[0], t.hintLower + shown);
+          high = guess - 1;
+        } else {
+          assert.equal(screen[0], t.hintHigher + shown);
+          low = guess + 1;
+        }
+        promptRow = 2;
+        continue;
+      }
+      secret = guess;
+      break;
+    }
+    assert.equal(screen[promptRow], '');
+    assert.equal(screen[promptRow + 1], (t.winShowsSecret ? number(secret) : '') + t.winPrefix + number(tries) + t.winSuffix);
+
+    // The first win is a record: the name, then the menu on a cleared screen.
+    await waitFor('the name prompt', (r) => r[promptRow + 2] === t.namePrompt);
+    await type('Pelaaja');
+    await press('Enter');
+    screen = await waitFor('the menu on a cleared screen', (r) => r[1] === t.menuHeading && r[5] === '-');
+    assert.equal(screen[0], '');
+
+    // The best result, with the name over the dots; any key goes back.
+    await type('2');
+    await press('Enter');
+    screen = await waitFor('the best result', (r) => r[1] === t.recordHeading);
+    assert.equal(screen[3], `1 Pelaaja${'.'.repeat(28)}${number(tries)}${tries === 1 ? t.recordOne : t.recordMany}`);
+    await type('x');
+    await waitFor('the menu after the best result', (r) => r[1] === t.menuHeading && r[5] === '-');
+
+    // The farewell: the name blinks in red in its gap, all else is green.
+    await type('3');
+    await press('Enter');
+    screen = await waitFor('the farewell', (r) => r[0] === t.farewellLine && r[3] === t.farewellRow4);
+    assert.equal(screen[t.lastCreditRow - 1], t.lastCredit);
+    const nameEnd = t.nameCol + t.nameLength - 1;
+    expectColour(await cellsOf(4, t.nameCol, nameEnd), 4, true, 'the name');
+    expectColour(await cellsOf(4, 1, t.nameCol - 1), 2, false, 'before the name');
+    expectColour(await cellsOf(4, nameEnd + 1, Array.from(t.farewellRow4).length), 2, false, 'after the name');
+    await expectBlinking(t.nameCol, nameEnd);
+
+    await type('k');
+    if (t.program === 'a') await expectLogo();
+    await waitFor('the end', (r, s) => s.state === 'ended');
+    assert.equal(await page('guessPage.exitStatus'), 0);
+    assert.match(await page("document.getElementById('status').textContent"), /ended/);
+    screen = await rows();
+    if (t.program === 'b') {
+      // The farewell screen stays, the name still blinking.
+      assert.equal(screen[3], t.farewellRow4);
+      expectColour(await cellsOf(4, t.nameCol, nameEnd), 4, true, 'the name after the end');
+    } else {
+      // guess_a: the graphics mode is left for an empty text screen; guess_c clears at the end.
+      screen.forEach((r, i) => assert.equal(r, '', `row ${i + 1}`));
+    }
+
+    // The page offers to start again: a click gives the first screen anew.
+    await click('#again');
+    await waitFor('the first screen again', (r, s) => s.state === 'running' && r[t.promptRow - 1] === '-' && r[0] === t.title);
+    assert.deepEqual(browser.errors, []);
+  });
+}
+
+async function click(selector) {
+  const r = await page(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
+  for (const type of ['mousePressed', 'mouseReleased'])
+    await browser.send('Input.dispatchMouseEvent', { type, x: r.x, y: r.y, button: 'left', clickCount: 1 });
+}
+
+// The name's cells on the page itself: painted red in one phase of the blink,
+// blank in the other, at the PC's rate (about 2.2 blinks a second).
+async function expectBlinking(fromCol, toCol) {
+  const box = await screenBox(), cw = box.width / 80, ch = box.height / 25;
+  const clip = { x: box.x + (fromCol - 1) * cw, y: box.y + 3 * ch, width: (toCol - fromCol + 1) * cw, height: ch };
+  const phases = [];
+  const end = Date.now() + 1500;
+  while (Date.now() < end) {
+    const shot = await screenshot(clip);
+    let red = 0;
+    for (let i = 0; i < shot.pixels.length; i += 4) {
+      if (shot.pixels[i] === 0xaa && shot.pixels[i + 1] === 0 && shot.pixels[i + 2] === 0) ++red;
+    }
+    phases.push(red > 0);
+    await sleep(40);
+  }
+  assert.ok(phases.includes(true), 'the name is shown');
+  assert.ok(phases.includes(false), 'the name blinks off');
+  const changes = phases.slice(1).filter((p, i) => p !== phases[i]).length;
+  assert.ok(changes >= 3 && changes <= 12, `blink changes in 1.5 s: ${changes}`);
+}
+
+// The logo: the wait text, the picture growing, then the finished picture
+// held, pixel for pixel the picture of LOGO.BMP at an integer scale.
+async function expectLogo() {
+  const picture = logoPicture();
+  const start = Date.now();
+  await waitFor('the graphics mode', (r, s) => s.mode === 'graphics', 3000);
+  let box = await screenBox();
+  let bad = -1, finished = 0;
+  while (Date.now() - start < 8000) {
+    bad = pictureMismatches(await screenshot(box), picture);
+    if (bad === 0) {
+      finished = Date.now();
+      break;
+    }
+    box = await screenBox();
+  }
+  assert.equal(bad, 0, 'pixels that differ from LOGO.BMP');
+  const drawn = finished - start;
+  // About a second of palette, two of picture.
+  assert.ok(drawn > 2200 && drawn < 4500, `the logo took ${drawn} ms to draw`);
+  await waitFor('the end of the hold', (r, s) => s.state === 'ended', 4000);
+  const held = Date.now() - finished;
+  assert.ok(held > 1200 && held < 2900, `the picture was held ${held} ms`);
+}
+
+test('guess_a without LOGO.BMP on drive A: prints its message and leaves no file', async () => {
+  await open('a', { emptyDrive: true });
+  await waitFor('the menu prompt', (r) => r[17] === '-');
+  await type('3');
+  await press('Enter');
+  await waitFor('the farewell', (r) => r.some((l) => l.trim() === 'Kiitos:'));
+  await type('k');
+  const screen = await waitFor('the end', (r, s) => s.state === 'ended');
+  assert.ok(screen[5].startsWith('Kuvatiedostoa ei löydy.'), screen.join('\n'));
+  assert.equal((await page('guessPage.cell(6, 1)')).attr & 0x80, 0x80);
+  assert.deepEqual(await page('guessPage.driveFiles()'), []);
+  assert.equal(await page('guessPage.exitStatus'), 0);
+});
+
+test('the finished picture is held until a key, which is dropped', async () => {
+  await open('a');
+  await waitFor('the menu prompt', (r) => r[17] === '-');
+  await type('3');
+  await press('Enter');
+  await waitFor('the farewell', (r) => r.some((l) => l.trim() === 'Kiitos:'));
+  await type('k');
+  await waitFor('the graphics mode', (r, s) => s.mode === 'graphics', 3000);
+  await type('xyz');  // typed while the logo is drawn: dropped
+  await sleep(3400);
+  assert.equal(await page('guessPage.state'), 'running', 'the hold lasts 2 s');
+  const t0 = Date.now();
+  await press('q');
+  await waitFor('the end', (r, s) => s.state === 'ended', 1000);
+  assert.ok(Date.now() - t0 < 600);
+});
+
+describe('the keyboard', () => {
+  test('a line takes 255 characters; key repeat beyond them beeps', async () => {
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    const beeps = await page('guessPage.beeps');
+    for (let i = 0; i < 260; ++i) await press('x', { repeat: i > 0 });
+    const screen = await waitFor('the full line', (r) => r.slice(17).join('').length >= 256);
+    assert.equal(screen.slice(17, 21).join(''), '-' + 'x'.repeat(255));
+    assert.equal(await page('guessPage.beeps') - beeps, 5);
+  });
+
+  test('letters typed directly, keys that edit, a character the code page lacks', async () => {
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    const beeps = await page('guessPage.beeps');
+    await type('äöå€Å');
+    await waitFor('the letters', (r) => r[17] === '-äöåÅ');
+    assert.deepEqual((await cellsOf(18, 2, 5)).map((c) => c.ch), [0x84, 0x94, 0x86, 0x8f]);
+    assert.equal(await page('guessPage.beeps') - beeps, 1);
+    // Home, Insert (the block cursor), a digit, End, Left twice, Delete, Backspace.
+    await press('Home');
+    await press('Insert');
+    await waitFor('the block cursor', async () => (await page('guessPage.cursor')).shape === 2);
+    await type('1');
+    await press('End');
+    await press('ArrowLeft');
+    await press('ArrowLeft');
+    await press('Delete');
+    await press('Backspace');
+    await waitFor('the edited line', (r) => r[17] === '-1äÅ');
+    assert.equal((await page('guessPage.cursor')).col, 4);
+    await press('End', { ctrl: true });
+    await press('ArrowLeft');
+    await press('End', { ctrl: true });
+    await waitFor('the line erased to its end', (r) => r[17] === '-1');
+    await press('Escape');
+    await waitFor('the line erased', (r) => r[17] === '-');
+    // Enter ends the line and leaves insert mode: the underline again at the next prompt.
+    await type('5');
+    await press('Enter');
+    await waitFor('the best result', (r) => r.includes('Ingen är ännu på listan'));
+    await press('F1');
+    await waitFor('the menu', (r) => r.includes('Vad vill du göra :') && r.filter((l) => l !== '').pop() === '-');
+    assert.equal((await page('guessPage.cursor')).shape, 1);
+  });
+
+  test('Ctrl+T shows the function-key line; odd keys end nothing', async () => {
+    await open('c');
+    await waitFor('the menu prompt', (r) => r[11] === '-');
+    await press('t', { ctrl: true });
+    await waitFor('the key line', (r) => r[24] !== '');
+    await press('t', { ctrl: true });
+    await waitFor('no key line', (r) => r[24] === '');
+    for (const k of ['F1', 'F5', 'F10', 'F12', 'PageUp', 'PageDown', 'ArrowUp', 'ArrowDown', 'Tab'])
+      await press(k);
+    await press('F4', { alt: true });
+    await press('w', { ctrl: true });
+    await press('Tab', { shift: true });
+    await press('x', { alt: true });
+    await sleep(200);
+    assert.equal(await page('guessPage.state'), 'running');
+    assert.equal((await rows())[0], 'Adivinar el numero del juego v1,0');
+  });
+
+  test('pasted text is typed, a line end is Enter', async () => {
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    const paste = (text) => page(`(() => { const d = new DataTransfer(); d.setData('text/plain', ${JSON.stringify(text)});
+      document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true })); })()`);
+    await paste('1\n50\r\n');
+    await waitFor('the answer to the pasted guess', (r) => (r[1] === 'Ge ett tal (1-100):' && r[0].startsWith('Talet är')) ||
+      r.some((l) => l.startsWith('Du gissade')));
+    // A long paste: the line still stops at 255 characters, with a beep for each one more.
+    const beeps = await page('guessPage.beeps');
+    await paste('7'.repeat(1300));
+    await waitFor('the full line', (r) => r.join('').split('7').length - 1 === 255);
+    assert.equal(await page('guessPage.beeps') - beeps, 1300 - 255);
+  });
+
+  test('Ctrl+C breaks off the line: *Break* and a key end the program', async () => {
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await type('12');
+    await press('c', { ctrl: true });
+    const screen = await waitFor('the break', (r) => r[18] === 'Hit any key to return to system');
+    assert.equal(screen[17], '-12*Break*');
+    await sleep(600);  // the pause before the key is taken
+    await press('y');
+    await waitFor('the end', (r, s) => s.state === 'ended');
+    assert.equal(await page('guessPage.endHow'), 'break');
+    assert.equal(await page('guessPage.exitStatus'), 0);
+  });
+});
+
+test('no processor time while waiting at the menu', async () => {
+  await open('b');
+  await waitFor('the menu prompt', (r) => r[17] === '-');
+  await sleep(300);
+  await browser.send('Performance.enable', { timeDomain: 'timeTicks' });
+  const metric = async () => {
+    const { metrics } = await browser.send('Performance.getMetrics');
+    const m = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
+    return m;
+  };
+  const a = await metric();
+  await sleep(5000);
+  const b = await metric();
+  const busy = (b.TaskDuration - a.TaskDuration) / (b.Timestamp - a.Timestamp);
+  console.log(`figure: idle at the menu, main thread busy ${(busy * 100).toFixed(3)} % over ${(b.Timestamp - a.Timestamp).toFixed(1)} s`);
+  assert.ok(busy < 0.01, `busy ${busy}`);
+  await browser.send('Performance.disable');
+});
+
+test('a resize keeps the screen whole, in proportion, at an integer scale where it fits', async () => {
+  await open('c');
+  await waitFor('the menu prompt', (r) => r[11] === '-');
+  const sizes = [[1000, 700, 1], [1920, 1200, 2], [2600, 1900, 4], [500, 380, 0], [1280, 900, 2]];
+  for (const [width, height, scale] of sizes) {
+    await browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+    await sleep(100);
+    const box = await screenBox();
+    const monitor = await page(`(() => { const r = document.getElementById('monitor').getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
+    assert.ok(Math.abs(box.width / box.height - 1.6) < 0.01, `${width} x ${height}: ${box.width} x ${box.height}`);
+    assert.ok(box.x >= monitor.x - 0.5 && box.y >= monitor.y - 0.5 && box.x + box.width <= monitor.x + monitor.width + 0.5 &&
+      box.y + box.height <= monitor.y + monitor.height + 0.5, `${width} x ${height}: the screen fits`);
+    if (scale > 0) assert.equal(box.width, 640 * scale, `${width} x ${height}`);
+  }
+  await type('2');
+  await press('Enter');
+  await waitFor('the best result after the resizes', (r) => r.includes('Nadie a llegado A la Lista'));
+});
+
+test('figures: download size and the time to the first screen', async () => {
+  await browser.send('Network.enable');
+  await browser.send('Network.setCacheDisabled', { cacheDisabled: true });
+  for (const program of ['a', 'b', 'c']) {
+    await browser.goto(`${base}/index.html?program=${program}`);
+    await waitFor('the first screen', (r) => r[0] !== '');
+    const f = await page(`(() => {
+      const entries = [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')];
+      return { bytes: entries.reduce((n, e) => n + e.encodedBodySize, 0), files: entries.length,
+               first: guessPage.firstScreenMs };
+    })()`);
+    console.log(`figure: guess_${program}: ${f.files} files, ${f.bytes} bytes, first screen ${f.first.toFixed(0)} ms after the start of loading`);
+    assert.ok(f.first > 0);
+  }
+  await browser.send('Network.setCacheDisabled', { cacheDisabled: false });
+});
