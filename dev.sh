@@ -3,6 +3,7 @@
 #   ./dev.sh play [a|b|c]         build the three programs and start one (a: Finnish, b: Swedish, c: Spanish)
 #   ./dev.sh test                 build and run every test, then again under the sanitizers
 #   ./dev.sh bench                build and run the benchmarks
+#   ./dev.sh web [port]           build the web page and serve it on http://127.0.0.1:port/ (8000)
 #   ./dev.sh packages [play|test|bench]   print the Debian packages that command needs
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,6 +19,10 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev                       # fuzz targets
   libbenchmark-dev                               # benchmarks
   dpkg-dev lintian man-db file                   # install and package checks
+  emscripten nodejs chromium python3             # the web page and its browser tests
+)
+WEB_PACKAGES=(
+  cmake ninja-build emscripten python3
 )
 BENCH_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
@@ -29,6 +34,7 @@ packages_for() {  # packages_for <command>: the list, one a line
     play) printf '%s\n' "${PLAY_PACKAGES[@]}" ;;
     test) printf '%s\n' "${TEST_PACKAGES[@]}" | awk '!seen[$0]++' ;;
     bench) printf '%s\n' "${BENCH_PACKAGES[@]}" ;;
+    web) printf '%s\n' "${WEB_PACKAGES[@]}" ;;
     *) usage ;;
   esac
 }
@@ -61,8 +67,19 @@ build() {  # build <dir> [cmake options...]
   cmake --build "$dir" -j "$(nproc)"
 }
 
+build_web() {  # the page, built with emscripten into build-web/site
+  # emscripten's tools find Debian's node modules there.
+  export NODE_PATH=/usr/share/nodejs
+  if [ -f build-web/CMakeCache.txt ]; then
+    cmake -S . -B build-web >/dev/null
+  else
+    emcmake cmake -S . -B build-web -G Ninja >/dev/null
+  fi
+  cmake --build build-web -j "$(nproc)"
+}
+
 usage() {
-  echo "usage: $0 play [a|b|c] | test | bench | packages [play|test|bench]" >&2
+  echo "usage: $0 play [a|b|c] | test | bench | web [port] | packages [play|test|bench|web]" >&2
   exit 2
 }
 
@@ -82,6 +99,9 @@ case "${1:-play}" in
     build build -DBUILD_TESTING=ON
     ctest --test-dir build --output-on-failure -j "$(nproc)"
     tests/package/run.sh
+    # The page in headless chromium.
+    build_web
+    node --test web/tests/page_test.mjs
     if [ -x tests/fuzz/run.sh ]; then tests/fuzz/run.sh; fi
     # Last, so that its summary closes the run.
     build build-sanitize -DGUESS_SANITIZE=ON -DBUILD_TESTING=ON
@@ -92,6 +112,13 @@ case "${1:-play}" in
     install_missing bench
     build build-bench -DCMAKE_BUILD_TYPE=Release -DGUESS_BENCHMARKS=ON -DBUILD_TESTING=OFF
     for b in build-bench/bench/*_bench; do "$b"; done
+    ;;
+  web)
+    install_missing web
+    build_web
+    port=${2:-8000}
+    echo "Serving the page on http://127.0.0.1:$port/ (Ctrl+C ends)"
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build-web/site
     ;;
   packages)
     packages_for "${2:-test}"

@@ -114,6 +114,7 @@
         blinkCtx.putImageData(blinkImage, 0, 0);
       }
       cursor = { row, col, shape };
+      blinkCanvas.classList.toggle('blinking', cells.some((b, i) => i % 2 === 1 && (b & 0x80) !== 0));
       placeCursor();
       if (firstScreenMs === null && cells.some((b, i) => i % 2 === 0 && b !== 32 && b !== 0)) {
         firstScreenMs = performance.now();

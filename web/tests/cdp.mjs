@@ -2,7 +2,7 @@
 // chromium opens with --remote-debugging-pipe: no port, no download, nothing
 // beyond the browser the machine already has.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -103,6 +103,32 @@ export class Browser {
     const r = await this.send('Runtime.evaluate', { expression, returnByValue: true, awaitPromise: true });
     if (r.exceptionDetails) throw new Error(`${expression}: ${r.exceptionDetails.exception?.description || r.exceptionDetails.text}`);
     return r.result.value;
+  }
+
+  // Processor time (seconds) used so far by the browser and every process it started (Linux).
+  processorTime() {
+    const procs = new Map();
+    for (const d of readdirSync('/proc')) {
+      if (!/^\d+$/.test(d)) continue;
+      try {
+        const st = readFileSync(`/proc/${d}/stat`, 'utf8');
+        const f = st.slice(st.lastIndexOf(')') + 2).split(' ');
+        procs.set(d, { parent: f[1], ticks: Number(f[11]) + Number(f[12]) });
+      } catch (e) { /* gone meanwhile */ }
+    }
+    const mine = new Set([String(this.child.pid)]);
+    for (let grew = true; grew;) {
+      grew = false;
+      for (const [pid, p] of procs) {
+        if (!mine.has(pid) && mine.has(p.parent)) {
+          mine.add(pid);
+          grew = true;
+        }
+      }
+    }
+    let ticks = 0;
+    for (const pid of mine) ticks += procs.get(pid)?.ticks || 0;
+    return ticks / 100;  // clock ticks of 10 ms
   }
 
   async close() {

@@ -469,11 +469,12 @@ test('no processor time while waiting at the menu', async () => {
     const m = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
     return m;
   };
-  const a = await metric();
+  const a = await metric(), cpuA = browser.processorTime();
   await sleep(5000);
-  const b = await metric();
-  const busy = (b.TaskDuration - a.TaskDuration) / (b.Timestamp - a.Timestamp);
-  console.log(`figure: idle at the menu, main thread busy ${(busy * 100).toFixed(3)} % over ${(b.Timestamp - a.Timestamp).toFixed(1)} s`);
+  const b = await metric(), cpuB = browser.processorTime();
+  const seconds = b.Timestamp - a.Timestamp, busy = (b.TaskDuration - a.TaskDuration) / seconds;
+  console.log(`figure: idle at the menu, main thread busy ${(busy * 100).toFixed(3)} % over ${seconds.toFixed(1)} s; ` +
+    `the whole browser ${((cpuB - cpuA) / seconds * 100).toFixed(1)} % of one processor`);
   assert.ok(busy < 0.01, `busy ${busy}`);
   await browser.send('Performance.disable');
 });
