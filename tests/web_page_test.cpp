@@ -78,15 +78,49 @@ TEST(PageKeys, GiveWhatTheTerminalsSameKeyGives) {
       {{" ", false, true}, std::string_view("\0", 1)},
       {{"x", false, false, true}, "\x1bx"},
       {{"1", false, false, true}, "\x1b" "1"},
-      {{"ä", false, false, true}, "\x1bä"},
+      {{" ", false, false, true}, "\x1b "},
+      {{"Enter", false, false, true}, "\x1b\r"},
+      {{"Tab", false, false, true}, "\x1b\t"},
+      {{"Backspace", false, false, true}, "\x1b\x7f"},
+      {{"Escape", false, false, true}, "\x1b\x1b"},
+      {{"a", false, true, true}, "\x1b\x01"},
+      {{"ArrowLeft", false, true, true}, "\x1b[1;7D"},
   };
   for (const SameKey& c : cases) {
     const std::vector<PageKey> want = from_terminal(c.terminal);
-    ASSERT_FALSE(want.empty()) << c.page.key;
+    ASSERT_FALSE(want.empty()) << c.page.key << " alt " << c.page.alt;
     const std::vector<PageKey> got = page_keys(c.page);
     EXPECT_EQ(got, want) << c.page.key << " shift " << c.page.shift << " ctrl " << c.page.ctrl << " alt "
                          << c.page.alt << ": got " << describe(got) << ", the terminal gives " << describe(want);
   }
+}
+
+// Every character key of the PC's keyboard, alone, with Alt and with Ctrl:
+// the same as from a terminal (which may be nothing at all), except where a
+// terminal's bytes are ambiguous and the page can tell the PC's key.
+TEST(PageKeys, EveryCharacterKeyAloneWithAltAndWithCtrl) {
+  for (char c = ' '; c <= '~'; ++c) {
+    const std::string key(1, c);
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    EXPECT_EQ(page_keys({key}), from_terminal(key)) << key;
+    // Esc [ and Esc \ begin and end a terminal's sequences.
+    if (c != '[' && c != '\\') {
+      EXPECT_EQ(page_keys({key, false, false, true}), from_terminal("\x1b" + key)) << "Alt+" << key;
+    }
+    if (!letter) continue;
+    const std::string control(1, static_cast<char>(c & 0x1F));
+    EXPECT_EQ(page_keys({key, false, true}), from_terminal(control)) << "Ctrl+" << key;
+    // Ctrl+H, I and M send what Backspace, Tab and Enter send; the page tells them apart.
+    const bool shared = control == "\b" || control == "\t" || control == "\r";
+    // The PC gives the letter's Alt code for Ctrl+Alt with it.
+    EXPECT_EQ(page_keys({key, false, true, true}), from_terminal("\x1b" + (shared ? key : control))) << "Ctrl+Alt+" << key;
+  }
+  const PageKey alt_left_bracket{PageKey::Kind::key, Key::extended(26)}, alt_backslash{PageKey::Kind::key, Key::extended(43)};
+  EXPECT_EQ(page_keys({"[", false, false, true}), std::vector<PageKey>{alt_left_bracket});
+  EXPECT_EQ(page_keys({"\\", false, false, true}), std::vector<PageKey>{alt_backslash});
+  // A letter that is no key of the PC's: nothing with Alt, as from a terminal.
+  EXPECT_TRUE(page_keys({"ä", false, false, true}).empty());
+  EXPECT_EQ(from_terminal("\x1bä"), std::vector<PageKey>{});
 }
 
 TEST(PageKeys, KeysOfThePageAlone) {

@@ -61,19 +61,29 @@ std::optional<char32_t> single_character(std::string_view s) {
   return c;
 }
 
-// The PC's Alt scan codes of the letters and the top row of digits.
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The PC's Alt codes of the keys that type a character, as the keys of its
+// keyboard stand: the letters by rows, the other keys with what they type
+// plain and shifted (Shift makes no difference with Alt).
 std::optional<std::uint8_t> alt_scan(char32_t c) {
   constexpr std::string_view ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
   constexpr std::uint8_t ROW_START[] = {16, 30, 44};
-  if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
+  struct AltKey {
+    std::string_view chars;
+    std::uint8_t alt;
+  };
+  constexpr AltKey OTHERS[] = {
+      {"1!", 120}, {"2@", 121}, {"3#", 122}, {"4$", 123}, {"5%", 124}, {"6^", 125}, {"7&", 126}, {"8*", 127},
+      {"9(", 128}, {"0)", 129}, {"-_", 130}, {"=+", 131}, {"[{", 26},  {"]}", 27},  {";:", 39},  {"'\"", 40},
+      {"`~", 41},  {"\\|", 43}, {",<", 51},  {".>", 52},  {"/?", 53},
+  };
   if (c >= 0x80) return std::nullopt;
+  const char a = static_cast<char>(is_ascii_letter(c) && c <= 'Z' ? c - 'A' + 'a' : c);
   for (std::size_t r = 0; r < 3; ++r)
-    if (auto p = ROWS[r].find(static_cast<char>(c)); p != std::string_view::npos)
-      return static_cast<std::uint8_t>(ROW_START[r] + p);
-  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(120 + (c - '1'));
-  if (c == '0') return 129;
-  if (c == '-') return 130;
-  if (c == '=') return 131;
+    if (auto p = ROWS[r].find(a); p != std::string_view::npos) return static_cast<std::uint8_t>(ROW_START[r] + p);
+  for (const AltKey& k : OTHERS)
+    if (k.chars.find(a) != std::string_view::npos) return k.alt;
   return std::nullopt;
 }
 
@@ -107,23 +117,30 @@ std::optional<PageKey> control_character(char32_t c) {
 
 std::vector<PageKey> page_keys(const PageKeyEvent& e) {
   if (auto c = single_character(e.key)) {
-    // Ctrl and Alt together are AltGr on many layouts: the character it gives.
-    if (e.ctrl && e.alt) return {typed(*c)};
+    if (e.ctrl && e.alt) {
+      // Ctrl+Alt with a letter: the letter's Alt code. With anything else it
+      // is AltGr on many layouts: the character it gives.
+      if (is_ascii_letter(*c)) return {extended(*alt_scan(*c))};
+      return {typed(*c)};
+    }
     if (e.ctrl) {
       if (auto k = control_character(*c)) return {*k};
       return {typed(*c)};
     }
     if (e.alt) {
+      // Alt+Space is a blank on the PC; a character of no key of the PC's gives nothing.
+      if (*c == ' ') return {character(' ')};
       if (auto s = alt_scan(*c)) return {extended(*s)};
-      return {character(ESC), typed(*c)};
+      return {};
     }
     return {typed(*c)};
   }
   const std::string_view k = e.key;
-  if (k == "Enter") return {character(ENTER)};
-  if (k == "Backspace") return {character(BACKSPACE)};
-  if (k == "Escape") return {character(ESC)};
-  if (k == "Tab") return {e.shift ? extended(scan::SHIFT_TAB) : character(TAB)};
+  // With Alt these have Alt codes of their own.
+  if (k == "Enter") return {e.alt ? extended(28) : character(ENTER)};
+  if (k == "Backspace") return {e.alt ? extended(14) : character(BACKSPACE)};
+  if (k == "Escape") return {e.alt ? extended(1) : character(ESC)};
+  if (k == "Tab") return {e.shift ? extended(scan::SHIFT_TAB) : e.alt ? extended(165) : character(TAB)};
   // Ctrl+Pause, which the browser names so.
   if (k == "Cancel" || (k == "Pause" && e.ctrl)) return {extended(scan::CTRL_BREAK)};
   for (const NamedKey& n : NAMED) {

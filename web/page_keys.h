@@ -26,8 +26,8 @@ struct PageKey {
   friend bool operator==(const PageKey&, const PageKey&) = default;
 };
 
-// What one key press gives. Some presses give two keys (Alt with a character
-// that has no Alt code: Esc, then the character, as from a terminal).
+// What one key press gives: a key, a beep, or nothing (a vector, so that a
+// press may also give none).
 std::vector<PageKey> page_keys(const PageKeyEvent& event);
 
 // Pasted text (UTF-8) as typed keys: a line end (CR, LF or CR LF) is Enter.
