@@ -911,7 +911,8 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_EQ(s.row(1).text, "Nummer gissnings spel v1,0") << s.dump();
          EXPECT_EQ(s.row(18).text, "-");
-       }},
+       },
+       Place{19, 1}},
       {"StandardInputClosedWithAFileAsOutput", {.program = "guess_b", .output_to_file = true, .closed_fd = 0},
        [](ProbedRun&) {}, End::exit_code, 0,
        [](ProbedRun& r) {
