@@ -12,7 +12,7 @@ export class Browser {
     const args = [
       '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`, '--no-first-run',
       '--no-default-browser-check', '--disable-extensions', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--mute-audio', '--autoplay-policy=no-user-gesture-required',
+      '--disable-component-update', '--disable-sync', '--mute-audio', '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required',
       `--window-size=${width},${height}`, '--force-device-scale-factor=1', '--hide-scrollbars',
       // Root in a container has no user namespaces for the sandbox.
       ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []),

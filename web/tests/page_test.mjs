@@ -311,21 +311,22 @@ async function expectBlinking(fromCol, toCol) {
 
 // The logo: the wait text, the picture growing, then the finished picture
 // held, pixel for pixel the picture of LOGO.BMP at an integer scale.
-async function expectLogo() {
+// Screenshots of the screen until it shows the whole picture; gives when.
+async function waitForPicture(start) {
   const picture = logoPicture();
-  const start = Date.now();
   await waitFor('the graphics mode', (r, s) => s.mode === 'graphics', 3000);
-  let box = await screenBox();
-  let bad = -1, finished = 0;
+  let bad = -1;
   while (Date.now() - start < 8000) {
-    bad = pictureMismatches(await screenshot(box), picture);
-    if (bad === 0) {
-      finished = Date.now();
-      break;
-    }
-    box = await screenBox();
+    bad = pictureMismatches(await screenshot(await screenBox()), picture);
+    if (bad === 0) return Date.now();
   }
   assert.equal(bad, 0, 'pixels that differ from LOGO.BMP');
+  return 0;
+}
+
+async function expectLogo() {
+  const start = Date.now();
+  const finished = await waitForPicture(start);
   const drawn = finished - start;
   // About a second of palette, two of picture.
   assert.ok(drawn > 2200 && drawn < 4500, `the logo took ${drawn} ms to draw`);
@@ -355,10 +356,12 @@ test('the finished picture is held until a key, which is dropped', async () => {
   await press('Enter');
   await waitFor('the farewell', (r) => r.some((l) => l.trim() === 'Kiitos:'));
   await type('k');
+  const start = Date.now();
   await waitFor('the graphics mode', (r, s) => s.mode === 'graphics', 3000);
   await type('xyz');  // typed while the logo is drawn: dropped
-  await sleep(3400);
-  assert.equal(await page('guessPage.state'), 'running', 'the hold lasts 2 s');
+  await waitForPicture(start);
+  await sleep(500);
+  assert.equal(await page('guessPage.state'), 'running', 'the picture is held');
   const t0 = Date.now();
   await press('q');
   await waitFor('the end', (r, s) => s.state === 'ended', 1000);
