@@ -68,18 +68,28 @@ cmake --build "$package_build" -j "$jobs" >/dev/null
 DESTDIR="$scratch/games" cmake --install "$package_build" >/dev/null
 check_layout "games layout" "$scratch/games" usr/games usr/share/games/guess/drive_a usr/share/man/man6
 
-# The text-only programs link none of the graphics display.
-for p in guess_b guess_c; do
-  if nm -C "$package_build/$p" | grep -qE 'encode_graphics|GraphicsDisplay|sixel'; then fail "$p holds graphics code"; fi
-  if readelf -d "$package_build/$p" | grep -q libsixel; then fail "$p needs libsixel"; fi
+# The text-only programs link none of the graphics display: no function of
+# the graphics library (each of its objects defines some) and no libsixel.
+global_functions() { nm -C --defined-only "$1" | awk '$2 == "T" { $1 = $2 = ""; print substr($0, 3) }' | sort -u; }
+global_functions "$package_build/libguess_graphics.a" >"$scratch/graphics_functions"
+[ -s "$scratch/graphics_functions" ] || fail "no functions found in libguess_graphics.a"
+for p in guess_a guess_b guess_c; do
+  global_functions "$package_build/$p" | comm -12 "$scratch/graphics_functions" - >"$scratch/shared"
+  readelf -d "$package_build/$p" >"$scratch/dynamic"
+  if [ "$p" = guess_a ]; then
+    [ -s "$scratch/shared" ] || fail "guess_a holds no graphics code"
+    grep -q libsixel "$scratch/dynamic" || fail "guess_a does not use libsixel"
+  else
+    [ ! -s "$scratch/shared" ] || fail "$p holds graphics code: $(head -n 3 "$scratch/shared")"
+    if grep -q libsixel "$scratch/dynamic"; then fail "$p needs libsixel"; fi
+  fi
 done
-readelf -d "$package_build/guess_a" | grep -q libsixel || fail "guess_a does not use libsixel"
 
 # The manual page, as man shows it.
 man_errors=$(man --warnings -l "$package_build/man/guess.6" 2>&1 >/dev/null) || fail "man -l failed"
 [ -z "$man_errors" ] || fail "man warnings: $man_errors"
-MANWIDTH=80 man -l "$scratch/games/usr/share/man/man6/guess_b.6.gz" 2>/dev/null | grep -q "^GUESS(6)" ||
-  fail "guess_b.6.gz does not show the page"
+MANWIDTH=80 man -l "$scratch/games/usr/share/man/man6/guess_b.6.gz" >"$scratch/page" 2>&1 || fail "man guess_b.6.gz"
+grep -q "^GUESS(6)" "$scratch/page" || fail "guess_b.6.gz does not show the page: $(head -n 3 "$scratch/page")"
 echo "manual page: ok"
 
 # The Debian package.
@@ -101,7 +111,7 @@ for d in libc6 libstdc++6 libsixel1; do
 done
 dpkg-deb -x "$deb" "$scratch/unpacked"
 for p in guess_a guess_b guess_c; do
-  file "$scratch/unpacked/usr/games/$p" | grep -q ', stripped' || fail "package: $p is not stripped"
+  [[ "$(file "$scratch/unpacked/usr/games/$p")" == *", stripped"* ]] || fail "package: $p is not stripped"
 done
 status=$(run_from "$scratch" "$scratch/unpacked/usr/games/guess_a")
 [ "$status" = 0 ] || fail "package: unpacked guess_a ended with $status: $(cat "$scratch/out")"
