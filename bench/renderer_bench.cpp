@@ -1,27 +1,39 @@
-// The terminal renderer: bytes sent and time taken to bring the terminal from
-// one screen to the next, sending only changed cells, beside a full repaint of
-// the same screens in the same run.
+// The text renderer against ncurses: whole scripted games (Finnish and
+// Swedish: menu 1, guesses by halving, a name, menu 2, a key, menu 3, a key),
+// recorded one key at a time as the program presents its screens, then
+// replayed through this renderer and through ncurses drawing the same screens.
+// Both outputs are read back by a terminal model and checked cell by cell
+// against every screen. Prints the bytes of both for each kind of change, then
+// times the replays.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
-#include "headless/headless_host.h"
+#include "console/cp437.h"
 #include "console/program_end.h"
-#include "terminal/text_renderer.h"
+#include "curses_screen.h"
 #include "editions/edition.h"
 #include "engine/engine.h"
+#include "headless/headless_host.h"
+#include "support/terminal_model.h"
+#include "terminal/terminal_codes.h"
+#include "terminal/text_renderer.h"
 
 using namespace guess;
 
 namespace {
 
+constexpr TerminalSize SIZE{TEXT_ROWS, TEXT_COLUMNS};
+
 struct Shot {
   TextScreen screen;
   CursorShape cursor = CursorShape::hidden;
+  std::string kind;  // what brought this screen about
 };
 
 bool starts_with(std::string_view s, std::string_view prefix) {
@@ -29,178 +41,287 @@ bool starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
 
-// Plays the Finnish game by looking at the screen whenever the program waits:
-// one game found by halving, a name, the farewell. Keeps every frame the
-// program presents, as the terminal would get them.
+const char* const FIRST = "first screen";
+const char* const ECHO = "echo of a typed character";
+
+// Plays by looking at the screen whenever the program waits, and types one key
+// per wait, as a person would. Keeps every screen the program presents, with
+// the kind of change that the last key made.
 class Player : public HeadlessHost {
  public:
+  // bad_answers: so many guesses are first answered with a line that is no number.
+  Player(const Edition& edition, int bad_answers) : m_(edition.messages), bad_answers_(bad_answers) {}
   void attach(Console& console) { console_ = &console; }
 
   void present(const Frame& frame) override {
     HeadlessHost::present(frame);
-    if (frame.text != nullptr) frames.push_back(Shot{*frame.text, frame.cursor});
+    if (frame.text == nullptr) return;
+    std::string kind = kind_;
+    if (!shots.empty() && frame.text->window_scrolls() != shots.back().screen.window_scrolls() && kind != FIRST)
+      kind += ", window scrolls";
+    shots.push_back(Shot{*frame.text, frame.cursor, kind});
   }
 
   WaitOutcome wait_for_input() override {
-    if (keys_left() == 0 && answers_++ < 100) answer();
+    if (keys_left() == 0 && keys_.empty() && answers_++ < 200) answer();
+    if (keys_left() == 0 && !keys_.empty()) {
+      type(std::string(1, keys_.front().first));
+      kind_ = keys_.front().second;
+      keys_.erase(keys_.begin());
+    }
     return HeadlessHost::wait_for_input();
   }
 
-  std::vector<Shot> frames;
+  std::vector<Shot> shots;
+  bool won = false, said_farewell = false;
 
  private:
+  void line(const std::string& text, const char* enter_kind) {
+    for (char c : text) keys_.emplace_back(c, ECHO);
+    keys_.emplace_back('\r', enter_kind);
+  }
+
   void answer() {
-    const MessageTable& m = FINNISH_EDITION.messages;
     const TextScreen& s = console_->text();
     const std::string row = s.row_text(s.state().cursor_row);
-    if (starts_with(row, m.guess_prompt)) {
-      for (int r = 1; r <= WINDOW_LAST_ROW; ++r) {
+    if (starts_with(row, m_.guess_prompt) && bad_answers_ > 0) {
+      --bad_answers_;
+      line("x", "Redo from start Enter");
+    } else if (starts_with(row, m_.guess_prompt)) {
+      // The newest hint is the nearest one above the prompt.
+      for (int r = s.state().cursor_row - 1; r >= 1; --r) {
         const std::string text = s.row_text(r);
-        if (text.find(m.hint_lower) != std::string::npos) high_ = guess_ - 1;
-        if (text.find(m.hint_higher) != std::string::npos) low_ = guess_ + 1;
+        if (text.find(m_.hint_lower) != std::string::npos) { high_ = guess_ - 1; break; }
+        if (text.find(m_.hint_higher) != std::string::npos) { low_ = guess_ + 1; break; }
+        if (starts_with(text, m_.guess_prompt)) break;
       }
       guess_ = (low_ + high_) / 2;
-      type(std::to_string(guess_) + "\r");
-    } else if (starts_with(row, m.name_prompt)) {
-      type("Pelaaja\r");
-    } else if (row == m.menu_prompt) {
-      type(played_ ? "3\r" : "1\r");
-      played_ = true;
+      line(std::to_string(guess_), "guess Enter");
+    } else if (starts_with(row, m_.name_prompt)) {
+      won = true;
+      line("Pelaaja", "name Enter");
+    } else if (row == m_.menu_prompt) {
+      ++menu_visits_;
+      if (menu_visits_ == 1) line("1", "menu 1 -> cleared game prompt");
+      else if (menu_visits_ == 2) line("2", "menu 2 -> best result");
+      else { line("3", "menu 3 -> farewell"); said_farewell = true; }
     } else {
-      type(" ");
+      keys_.emplace_back(' ', "a key -> next screen");
     }
   }
 
+  const MessageTable& m_;
   Console* console_ = nullptr;
-  int low_ = 1, high_ = 100, guess_ = 0, answers_ = 0;
-  bool played_ = false;
+  std::vector<std::pair<char, const char*>> keys_;
+  const char* kind_ = FIRST;
+  int bad_answers_;
+  int low_ = 1, high_ = 100, guess_ = 0, answers_ = 0, menu_visits_ = 0;
 };
 
-const std::vector<Shot>& finnish_game() {
-  static const std::vector<Shot> frames = [] {
-    Player player;
-    Console console(player, "GUESS_A ");
-    player.attach(console);
-    try {
-      run_program(FINNISH_EDITION, console, nullptr);
-    } catch (const ProgramEnd&) {
+struct Game {
+  const char* name;
+  std::vector<Shot> shots;
+  bool complete = false;
+};
+
+Game record(const char* name, const Edition& edition, int bad_answers = 0) {
+  Player player(edition, bad_answers);
+  Console console(player, std::string(edition.module_name));
+  player.attach(console);
+  try {
+    run_program(edition, console, nullptr);
+  } catch (const ProgramEnd&) {
+  }
+  return Game{name, std::move(player.shots), player.won && player.said_farewell};
+}
+
+const std::vector<Game>& games() {
+  static const std::vector<Game> all = {record("Finnish", FINNISH_EDITION), record("Swedish", SWEDISH_EDITION),
+                                        record("Finnish, 12 lines that are no number first", FINNISH_EDITION, 12)};
+  return all;
+}
+
+std::vector<bench::CursesCell> curses_cells(const TextScreen& screen) {
+  std::vector<bench::CursesCell> cells;
+  for (int r = 1; r <= TEXT_ROWS; ++r)
+    for (int c = 1; c <= TEXT_COLUMNS; ++c) {
+      const Cell cell = screen.cell(r, c);
+      cells.push_back({cp437_to_unicode(cell.ch), cell.attr & 0x0F, (cell.attr >> 4) & 0x07, (cell.attr & 0x80) != 0});
     }
-    return player.frames;
-  }();
-  return frames;
+  return cells;
 }
 
-// Whether some frame of the game shows the text: the scripted player must
-// really have won and said farewell for the figures to mean a whole game.
-bool game_shows(std::string_view text) {
-  for (const Shot& s : finnish_game())
-    for (int r = 1; r <= TEXT_ROWS; ++r)
-      if (s.screen.row_text(r).find(text) != std::string::npos) return true;
-  return false;
+std::string curses_differs(const bench::XtermScreen& term, const TextScreen& screen) {
+  for (int r = 1; r <= TEXT_ROWS; ++r)
+    for (int c = 1; c <= TEXT_COLUMNS; ++c) {
+      const Cell want = screen.cell(r, c);
+      const bench::CursesCell& got = term.at(r, c);
+      const bool blank = want.ch == ' ' || want.ch == 0;
+      bool same = got.bg == ((want.attr >> 4) & 0x07) && (blank ? got.glyph == U' ' : got.glyph == cp437_to_unicode(want.ch));
+      if (!blank) same = same && got.fg == (want.attr & 0x0F) && got.blink == ((want.attr & 0x80) != 0);
+      if (!same) return "row " + std::to_string(r) + " col " + std::to_string(c);
+    }
+  return {};
 }
 
-Shot blank_screen() {
-  Shot s;
-  s.screen.clear();
-  return s;
-}
+int cursor_col(const TextScreen& s) { return std::min(s.state().cursor_col, TEXT_COLUMNS); }
 
-const Shot& first_frame_where(std::string_view prompt) {
-  for (const Shot& s : finnish_game())
-    if (starts_with(s.screen.row_text(s.screen.state().cursor_row), prompt)) return s;
-  return finnish_game().front();
-}
-
-// A sequence of screens: the first is on the terminal already, the others are
-// rendered one after the other.
-using Scenario = std::vector<Shot>;
-
-Scenario echo_one_character() {
-  Shot before = first_frame_where(FINNISH_EDITION.messages.guess_prompt);
-  before.cursor = CursorShape::underline;
-  Shot after = before;
-  ConsoleState& st = after.screen.state();
-  after.screen.put_cell(st.cursor_row, st.cursor_col, Cell{'5', st.attribute()});
-  ++st.cursor_col;
-  return {before, after};
-}
-
-Scenario intro_after_clear() { return {blank_screen(), finnish_game().front()}; }
-
-Scenario scroll_24_rows() {
-  Shot before = blank_screen();
-  TextScreen& t = before.screen;
-  t.state().foreground = 2;
-  for (int r = 1; r <= WINDOW_LAST_ROW; ++r) {
-    std::string line = "Rivi " + std::to_string(r) + ": ";
-    while (line.size() < 70) line += static_cast<char>('a' + (line.size() * 7 + r) % 26);
-    if (r < WINDOW_LAST_ROW) t.print_line(line); else t.print_text(line);
+// Bytes for each screen of the game, through this renderer; empty on a fault
+// (then *fault says which).
+std::vector<std::size_t> renderer_bytes(const Game& g, TextColors colors, bool bce, std::string* fault) {
+  TextRenderer renderer(colors, bce);
+  test::TerminalModel term(SIZE, colors, bce);
+  std::vector<std::size_t> bytes;
+  for (std::size_t i = 0; i < g.shots.size(); ++i) {
+    std::string out;
+    renderer.render(g.shots[i].screen, g.shots[i].cursor, SIZE, out);
+    std::string e = term.feed(out);
+    if (e.empty()) e = term.differs(g.shots[i].screen, g.shots[i].cursor);
+    if (!e.empty()) {
+      *fault = std::string(g.name) + " screen " + std::to_string(i) + ": " + e;
+      return {};
+    }
+    bytes.push_back(out.size());
   }
-  Shot after = before;
-  after.screen.line_end();  // row 24: the window scrolls
-  after.screen.print_text("Uusi rivi alimmaisena");
-  return {before, after};
+  return bytes;
 }
 
-Scenario whole_game() {
-  Scenario s{blank_screen()};
-  s.insert(s.end(), finnish_game().begin(), finnish_game().end());
-  return s;
-}
-
-void render_scenario(benchmark::State& state, Scenario (*make)()) {
-  const MessageTable& m = FINNISH_EDITION.messages;
-  if (!game_shows(m.win_prefix) || !game_shows(m.highlight_text)) {
-    state.SkipWithError("the scripted game did not reach the win and the farewell");
-    return;
+std::vector<std::size_t> curses_bytes(const Game& g, std::string* fault) {
+  bench::CursesScreen curses(TEXT_ROWS, TEXT_COLUMNS);
+  bench::XtermScreen term(TEXT_ROWS, TEXT_COLUMNS);
+  std::vector<std::size_t> bytes;
+  for (std::size_t i = 0; i < g.shots.size(); ++i) {
+    const Shot& s = g.shots[i];
+    const std::string out = curses.draw(curses_cells(s.screen), std::min(s.screen.state().cursor_row, TEXT_ROWS),
+                                        cursor_col(s.screen), s.cursor != CursorShape::hidden);
+    std::string e = term.feed(out);
+    if (e.empty()) e = curses_differs(term, s.screen);
+    if (!e.empty()) {
+      *fault = std::string("ncurses, ") + g.name + " screen " + std::to_string(i) + ": " + e;
+      return {};
+    }
+    bytes.push_back(out.size());
   }
-  const Scenario shots = make();
-  const TextColors colors = state.range(0) ? TextColors::truecolor : TextColors::ansi16;
-  const TerminalSize size{TEXT_ROWS, TEXT_COLUMNS};
-  using clock = std::chrono::steady_clock;
-  TextRenderer renderer(colors);
-  std::string out;
-  double changed_bytes = 0, full_bytes = 0, changed_ns = 0, full_ns = 0;
+  return bytes;
+}
+
+// The table: for each kind of change, the bytes of both per change and in all.
+bool print_comparison() {
+  constexpr std::size_t SYNC_BYTES = codes::SYNC_BEGIN.size() + codes::SYNC_END.size();
+  struct Row {
+    int changes = 0;
+    std::size_t ours = 0, drawing = 0, curses = 0, max_ours = 0, max_drawing = 0, max_curses = 0;
+  };
+  std::map<std::string, Row> rows;
+  std::vector<std::pair<std::string, Row>> per_game;
+  std::printf("Text renderer against ncurses %s (%s, 16 colours, both checked cell by cell)\n", bench::curses_library_version(),
+              bench::CURSES_TERM);
+  for (const Game& g : games()) {
+    if (!g.complete) {
+      std::printf("the scripted %s game did not reach the win and the farewell\n", g.name);
+      return false;
+    }
+    std::string fault;
+    const std::vector<std::size_t> ours = renderer_bytes(g, TextColors::ansi16, true, &fault);
+    const std::vector<std::size_t> theirs = curses_bytes(g, &fault);
+    if (ours.empty() || theirs.empty()) {
+      std::printf("screens differ: %s\n", fault.c_str());
+      return false;
+    }
+    Row& total = per_game.emplace_back(std::string("whole game after the first screen: ") + g.name, Row{}).second;
+    for (std::size_t i = 0; i < g.shots.size(); ++i) {
+      // A screen that needs nothing sent is no change.
+      if (i > 0 && ours[i] == 0 && theirs[i] == 0) continue;
+      const std::size_t drawing = ours[i] > 0 ? ours[i] - SYNC_BYTES : 0;
+      for (Row* row : {&rows[g.shots[i].kind], i > 0 ? &total : nullptr}) {
+        if (row == nullptr) continue;
+        ++row->changes;
+        row->ours += ours[i];
+        row->drawing += drawing;
+        row->curses += theirs[i];
+        row->max_ours = std::max(row->max_ours, ours[i]);
+        row->max_drawing = std::max(row->max_drawing, drawing);
+        row->max_curses = std::max(row->max_curses, theirs[i]);
+      }
+    }
+  }
+  std::printf("%-60s %7s | %9s %9s %9s | %9s %9s %9s\n", "kind of change (all games)", "changes", "ours", "drawing",
+              "ncurses", "max ours", "max draw", "max ncur");
+  auto print = [](const std::string& name, const Row& r) {
+    std::printf("%-60s %7d | %9zu %9zu %9zu | %9zu %9zu %9zu\n", name.c_str(), r.changes, r.ours, r.drawing, r.curses,
+                r.max_ours, r.max_drawing, r.max_curses);
+  };
+  for (const auto& [name, row] : rows) print(name, row);
+  std::printf("%s\n", std::string(112, '-').c_str());
+  for (const auto& [name, row] : per_game) print(name, row);
+  std::printf("ours: bytes sent; drawing: the same without the %zu bytes of synchronized output around each update\n",
+              SYNC_BYTES);
+  for (const auto& [name, row] : per_game)
+    std::printf("%s: ours / ncurses %.2f, drawing / ncurses %.2f\n", name.c_str(),
+                static_cast<double>(row.ours) / static_cast<double>(row.curses),
+                static_cast<double>(row.drawing) / static_cast<double>(row.curses));
+  std::printf("\n");
+  return true;
+}
+
+// Argument: the game (0 Finnish, 1 Swedish, 2 Finnish with lines that are no number).
+void replay_renderer(benchmark::State& state, TextColors colors, bool bce) {
+  const Game& g = games()[static_cast<std::size_t>(state.range(0))];
+  std::size_t bytes = 0;
   for (auto _ : state) {
-    renderer.invalidate();
-    out.clear();
-    renderer.render(shots.front().screen, shots.front().cursor, size, out);
-
-    const auto t0 = clock::now();
-    for (std::size_t i = 1; i < shots.size(); ++i) {
-      out.clear();
-      renderer.render(shots[i].screen, shots[i].cursor, size, out);
-      changed_bytes += static_cast<double>(out.size());
+    TextRenderer renderer(colors, bce);
+    bytes = 0;
+    for (const Shot& s : g.shots) {
+      std::string out;
+      renderer.render(s.screen, s.cursor, SIZE, out);
+      bytes += out.size();
+      benchmark::DoNotOptimize(out.data());
     }
-    const auto t1 = clock::now();
-    for (std::size_t i = 1; i < shots.size(); ++i) {
-      renderer.invalidate();
-      out.clear();
-      renderer.render(shots[i].screen, shots[i].cursor, size, out);
-      full_bytes += static_cast<double>(out.size());
-    }
-    const auto t2 = clock::now();
-    benchmark::DoNotOptimize(out.data());
-    const double changed = std::chrono::duration<double>(t1 - t0).count();
-    changed_ns += changed * 1e9;
-    full_ns += std::chrono::duration<double, std::nano>(t2 - t1).count();
-    state.SetIterationTime(changed);
   }
-  using benchmark::Counter;
-  state.counters["frames"] = static_cast<double>(shots.size() - 1);
-  state.counters["bytes"] = Counter(changed_bytes, Counter::kAvgIterations);
-  state.counters["full_bytes"] = Counter(full_bytes, Counter::kAvgIterations);
-  state.counters["full_ns"] = Counter(full_ns, Counter::kAvgIterations);
-  state.counters["bytes_ratio"] = changed_bytes > 0 ? full_bytes / changed_bytes : 0;
-  state.counters["time_ratio"] = changed_ns > 0 ? full_ns / changed_ns : 0;
+  state.counters["screens"] = static_cast<double>(g.shots.size());
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetLabel(g.name);
 }
 
-// Argument: 0 for the 16 ANSI colours, 1 for 24-bit colour.
-BENCHMARK_CAPTURE(render_scenario, echo_one_character, echo_one_character)->Arg(0)->Arg(1)->UseManualTime();
-BENCHMARK_CAPTURE(render_scenario, intro_after_clear, intro_after_clear)->Arg(0)->Arg(1)->UseManualTime();
-BENCHMARK_CAPTURE(render_scenario, scroll_24_rows, scroll_24_rows)->Arg(0)->Arg(1)->UseManualTime();
-BENCHMARK_CAPTURE(render_scenario, whole_finnish_game, whole_game)->Arg(0)->Arg(1)->UseManualTime();
+void replay_curses(benchmark::State& state) {
+  const Game& g = games()[static_cast<std::size_t>(state.range(0))];
+  std::vector<std::vector<bench::CursesCell>> cells;
+  for (const Shot& s : g.shots) cells.push_back(curses_cells(s.screen));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      bench::CursesScreen curses(TEXT_ROWS, TEXT_COLUMNS);
+      state.ResumeTiming();
+      bytes = 0;
+      for (std::size_t i = 0; i < g.shots.size(); ++i) {
+        const TextScreen& s = g.shots[i].screen;
+        bytes += curses.draw(cells[i], std::min(s.state().cursor_row, TEXT_ROWS), cursor_col(s),
+                             g.shots[i].cursor != CursorShape::hidden)
+                     .size();
+      }
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+  state.counters["screens"] = static_cast<double>(g.shots.size());
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.SetLabel(g.name);
+}
+
+BENCHMARK_CAPTURE(replay_renderer, ansi16_bce, TextColors::ansi16, true)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(replay_renderer, ansi16_no_bce, TextColors::ansi16, false)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(replay_renderer, truecolor_bce, TextColors::truecolor, true)->DenseRange(0, 2);
+BENCHMARK_CAPTURE(replay_renderer, truecolor_no_bce, TextColors::truecolor, false)->DenseRange(0, 2);
+BENCHMARK(replay_curses)->DenseRange(0, 2);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!print_comparison()) return 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

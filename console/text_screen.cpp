@@ -42,6 +42,7 @@ void TextScreen::line_end() {
 void TextScreen::scroll_window() {
   std::move(cells_.begin() + 1, cells_.begin() + WINDOW_LAST_ROW, cells_.begin());
   cells_[WINDOW_LAST_ROW - 1].fill(Cell{' ', state_.attribute()});
+  ++window_scrolls_;
 }
 
 void TextScreen::print_text(std::string_view t) {

@@ -47,6 +47,9 @@ class TextScreen {
   void print_char(std::uint8_t c);
   void line_end();
   void scroll_window();
+  // How many times the window (rows 1-24) has scrolled by a row since the
+  // screen was made; a renderer compares it between frames.
+  std::uint64_t window_scrolls() const { return window_scrolls_; }
   // The print rule: a text that does not fit the rest of the row starts on the next one.
   void print_text(std::string_view t);
   void print_line(std::string_view t);
@@ -56,6 +59,7 @@ class TextScreen {
  private:
   std::array<std::array<Cell, TEXT_COLUMNS>, TEXT_ROWS> cells_;
   ConsoleState state_;
+  std::uint64_t window_scrolls_ = 0;
 };
 
 }  // namespace guess

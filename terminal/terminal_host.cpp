@@ -78,7 +78,7 @@ constexpr int HANG_UP_SIGNAL_WAIT_MS = 200;
 class TerminalHost final : public Host {
  public:
   explicit TerminalHost(std::unique_ptr<GraphicsDisplay> graphics)
-      : renderer_(text_colors_from_environment()), graphics_(std::move(graphics)) {
+      : renderer_(text_colors_from_environment(), read_terminfo().erase_fills_background), graphics_(std::move(graphics)) {
     size_ = session_.size();
     text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
     update_hand_back();

@@ -1,5 +1,6 @@
-// Keeps a terminal showing the text screen: remembers what the terminal shows
-// and sends only the cells that differ. Pure: the screen in, bytes out.
+// Keeps a terminal showing the text screen: remembers exactly what the
+// terminal shows and sends the cheapest bytes that make it look like the
+// screen. Pure: the screen in, bytes out.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -24,15 +25,26 @@ constexpr bool fits(TerminalSize s) { return s.rows >= MIN_TERMINAL_SIZE.rows &&
 
 enum class TextColors { ansi16, truecolor };
 
-// The SGR sequence for an attribute byte: colours, the black background, blink.
+// The SGR sequences that set an attribute byte from any state: reset, blink,
+// foreground, the explicit background; never more than 10 parameters in one.
 std::string sgr_for_attribute(std::uint8_t attr, TextColors colors);
 
 // The one-line request for a larger window, clipped to the terminal's width.
 std::string size_notice(TerminalSize size);
 
+// The shortest bytes that move the cursor from (from_row, from_col) to
+// (row, col) by absolute or relative moves, line feed and carriage return;
+// from_row 0: the cursor's place is unknown. Never scrolls: moving down by
+// line feed stays above the terminal's last row when the target does.
+void append_cursor_move(std::string& out, int from_row, int from_col, int row, int col);
+
 class TextRenderer {
  public:
-  explicit TextRenderer(TextColors colors) : colors_(colors) {}
+  // erase_fills_background: the terminal's erase and scroll fill with the
+  // current background (terminfo bce); otherwise they leave the terminal's own
+  // colours, which are not the screen's, and blanks are written out.
+  explicit TextRenderer(TextColors colors, bool erase_fills_background = false)
+      : colors_(colors), bce_(erase_fills_background) {}
 
   // Appends what brings the terminal from what it shows to this screen and
   // cursor, wrapped in synchronized output; nothing at all when they agree.
@@ -41,16 +53,31 @@ class TextRenderer {
   // graphics screen, back from a stop): the next render clears and draws all.
   void invalidate() { valid_ = false; notice_shown_ = false; }
 
+  // What the terminal shows in a cell, as far as this renderer knows.
+  struct Shown {
+    enum class Kind : std::uint8_t {
+      exact,    // the glyph in the attribute
+      erased,   // a blank in the attribute's background; its foreground unknown
+      unknown,  // the terminal's own colours or nothing known
+    };
+    std::uint8_t ch = ' ';
+    std::uint8_t attr = 0x07;
+    Kind kind = Kind::unknown;
+  };
+  using Grid = std::array<std::array<Shown, TEXT_COLUMNS>, TEXT_ROWS>;
+
  private:
   TextColors colors_;
+  bool bce_;
   bool valid_ = false;
   bool notice_shown_ = false;
   TerminalSize notice_size_{};
-  std::array<std::array<Cell, TEXT_COLUMNS>, TEXT_ROWS> shown_{};
+  Grid shown_{};
   int sgr_ = -1;  // attribute the terminal draws with; -1 unknown
+  int at_row_ = 0, at_col_ = 0;  // the terminal's cursor; 0 unknown
   bool cursor_visible_ = false;
   CursorShape cursor_shape_ = CursorShape::hidden;
-  int cursor_row_ = 0, cursor_col_ = 0;
+  std::uint64_t scrolls_seen_ = 0;
 };
 
 }  // namespace guess

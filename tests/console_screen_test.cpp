@@ -20,7 +20,9 @@ TEST_F(ScreenTest, TwentyFourLinesScrollTheWindowButNotRow25) {
   con.locate(25, 1);
   con.print_text("bottom");
   con.locate(1, 1);
+  const std::uint64_t scrolls = con.text().window_scrolls();
   for (int i = 1; i <= 24; ++i) con.print_line("line " + std::to_string(i));
+  EXPECT_EQ(con.text().window_scrolls() - scrolls, 1u) << "the screen says by how many rows it scrolled";
   EXPECT_EQ(con.text().row_text(1), "line 2");
   EXPECT_EQ(con.text().row_text(23), "line 24");
   EXPECT_EQ(con.text().row_text(24), "");

@@ -6,176 +6,65 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
+#include "support/terminal_model.h"
 
 namespace guess {
 namespace {
 
-// A small terminal that understands what the renderer sends: cursor moves,
-// clearing, SGR colours and blink, cursor visibility and shape, UTF-8 text.
-class MiniTerminal {
- public:
-  MiniTerminal(TerminalSize size, TextColors colors) : size_(size), colors_(colors) {
-    grid_.assign(size.rows, std::vector<Cell>(size.cols, Cell{' ', 0x07}));
-  }
+using test::TerminalModel;
 
-  void feed(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      const auto b = static_cast<unsigned char>(bytes[i]);
-      if (b == 0x1b) {
-        ASSERT_LT(i + 1, bytes.size());
-        ASSERT_EQ(bytes[i + 1], '[') << "only CSI sequences expected";
-        std::size_t j = i + 2;
-        while (j < bytes.size() && (bytes[j] < 0x40 || bytes[j] > 0x7E)) ++j;
-        ASSERT_LT(j, bytes.size());
-        csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
-        i = j + 1;
-        continue;
-      }
-      ASSERT_GE(b, 0x20) << "control byte " << int(b) << " sent as text";
-      char32_t u = b;
-      std::size_t len = 1;
-      if (b >= 0xF0) { u = b & 7; len = 4; }
-      else if (b >= 0xE0) { u = b & 15; len = 3; }
-      else if (b >= 0xC0) { u = b & 31; len = 2; }
-      for (std::size_t k = 1; k < len; ++k) u = (u << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-      i += len;
-      put(u);
-    }
-  }
+constexpr std::string_view BEGIN = "\x1b[?2026h", END = "\x1b[?2026l";
 
-  Cell cell(int r, int c) const { return grid_[r - 1][c - 1]; }
-  bool cursor_visible() const { return cursor_visible_; }
-  CursorShape shape() const { return shape_; }
-  int row() const { return row_; }
-  int col() const { return col_; }
-  int sync_depth() const { return sync_; }
-
- private:
-  static int number(std::string_view s) { return s.empty() ? 0 : std::stoi(std::string(s)); }
-  static std::vector<int> numbers(std::string_view s) {
-    std::vector<int> v;
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t semi = s.find(';', start);
-      v.push_back(number(s.substr(start, semi - start)));
-      if (semi == std::string_view::npos) break;
-      start = semi + 1;
-    }
-    return v;
-  }
-
-  void csi(std::string_view params, char final) {
-    if (params == "?2026" && final == 'h') { ++sync_; return; }
-    if (params == "?2026" && final == 'l') { --sync_; return; }
-    if (params == "?25" && final == 'h') { cursor_visible_ = true; return; }
-    if (params == "?25" && final == 'l') { cursor_visible_ = false; return; }
-    if (final == 'q') {
-      shape_ = params == "2 " ? CursorShape::block : params == "4 " ? CursorShape::underline : CursorShape::hidden;
-      return;
-    }
-    if (final == 'H') {
-      const auto v = numbers(params);
-      row_ = v.size() > 0 && v[0] ? v[0] : 1;
-      col_ = v.size() > 1 && v[1] ? v[1] : 1;
-      return;
-    }
-    if (final == 'J') {
-      ASSERT_EQ(params, "2");
-      for (auto& r : grid_) r.assign(size_.cols, Cell{' ', 0x07});
-      return;
-    }
-    if (final == 'm') {
-      const auto v = numbers(params);
-      for (std::size_t k = 0; k < v.size(); ++k) {
-        const int p = v[k];
-        if (p == 0) { fg_ = 7; bg_ = 0; blink_ = false; }
-        else if (p == 5) blink_ = true;
-        else if (p >= 30 && p <= 37) { ASSERT_EQ(colors_, TextColors::ansi16); fg_ = from_ansi(p - 30); }
-        else if (p >= 90 && p <= 97) { ASSERT_EQ(colors_, TextColors::ansi16); fg_ = 8 + from_ansi(p - 90); }
-        else if (p >= 40 && p <= 47) { ASSERT_EQ(colors_, TextColors::ansi16); bg_ = from_ansi(p - 40); }
-        else if ((p == 38 || p == 48) && k + 4 < v.size() && v[k + 1] == 2) {
-          ASSERT_EQ(colors_, TextColors::truecolor);
-          const int pc = from_rgb(v[k + 2], v[k + 3], v[k + 4]);
-          ASSERT_GE(pc, 0) << "not a PC colour";
-          (p == 38 ? fg_ : bg_) = pc;
-          k += 4;
-        } else {
-          FAIL() << "unexpected SGR " << p;
-        }
-      }
-      return;
-    }
-    FAIL() << "unexpected CSI " << params << final;
-  }
-
-  static int from_ansi(int a) {
-    static constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    return ANSI_TO_PC[a];
-  }
-  static int from_rgb(int r, int g, int b) {
-    static constexpr int RGB[16][3] = {{0, 0, 0},       {0, 0, 170},    {0, 170, 0},     {0, 170, 170},
-                                       {170, 0, 0},     {170, 0, 170},  {170, 85, 0},    {170, 170, 170},
-                                       {85, 85, 85},    {85, 85, 255},  {85, 255, 85},   {85, 255, 255},
-                                       {255, 85, 85},   {255, 85, 255}, {255, 255, 85},  {255, 255, 255}};
-    for (int i = 0; i < 16; ++i)
-      if (RGB[i][0] == r && RGB[i][1] == g && RGB[i][2] == b) return i;
-    return -1;
-  }
-
-  void put(char32_t u) {
-    ASSERT_GE(row_, 1);
-    ASSERT_LE(row_, size_.rows);
-    ASSERT_LE(col_, size_.cols) << "text written past the last column";
-    const int byte = unicode_to_cp437(u);
-    ASSERT_GE(byte, 0);
-    grid_[row_ - 1][col_ - 1] =
-        Cell{byte == ' ' ? std::uint8_t(' ') : static_cast<std::uint8_t>(byte),
-             static_cast<std::uint8_t>(bg_ * 16 + fg_ + (blink_ ? 128 : 0))};
-    ++col_;
-  }
-
-  TerminalSize size_;
-  TextColors colors_;
-  std::vector<std::vector<Cell>> grid_;
-  int row_ = 1, col_ = 1, fg_ = 7, bg_ = 0, sync_ = 0;
-  bool blink_ = false, cursor_visible_ = true;
-  CursorShape shape_ = CursorShape::block;
-};
-
-// What the terminal must show of a cell: byte 0 is drawn as a blank.
-Cell visible(Cell c) { return Cell{c.ch == 0 ? std::uint8_t(' ') : c.ch, c.attr}; }
-
-void expect_same(const MiniTerminal& term, const TextScreen& screen, TerminalSize size, CursorShape cursor,
-                 const std::string& what) {
-  const int rows = std::min(size.rows, TEXT_ROWS);
-  for (int r = 1; r <= rows; ++r)
-    for (int c = 1; c <= TEXT_COLUMNS; ++c) {
-      const Cell want = visible(screen.cell(r, c)), got = term.cell(r, c);
-      ASSERT_TRUE(want == got) << what << " row " << r << " col " << c << ": want " << int(want.ch) << "/"
-                               << int(want.attr) << " got " << int(got.ch) << "/" << int(got.attr);
-    }
-  EXPECT_EQ(term.sync_depth(), 0) << what;
-  EXPECT_EQ(term.cursor_visible(), cursor != CursorShape::hidden) << what;
-  if (cursor != CursorShape::hidden) {
-    EXPECT_EQ(term.shape(), cursor) << what;
-    EXPECT_EQ(term.row(), std::min(screen.state().cursor_row, rows)) << what;
-    EXPECT_EQ(term.col(), std::min(screen.state().cursor_col, TEXT_COLUMNS)) << what;
-  }
+// What went out inside the synchronized update; the update itself is checked.
+std::string body(const std::string& out) {
+  if (out.empty()) return out;
+  EXPECT_TRUE(out.starts_with(BEGIN) && out.ends_with(END)) << out;
+  return out.substr(BEGIN.size(), out.size() - BEGIN.size() - END.size());
 }
 
-TEST(TextRenderer, TerminalAlwaysShowsTheModel) {
-  struct Setup {
-    TerminalSize size;
-    TextColors colors;
-  };
-  for (const Setup& s : {Setup{{25, 80}, TextColors::ansi16}, Setup{{25, 80}, TextColors::truecolor},
-                         Setup{{24, 80}, TextColors::ansi16}, Setup{{50, 132}, TextColors::truecolor}}) {
+// A renderer and the terminal it draws on, checked after every frame.
+struct Rig {
+  TerminalSize size;
+  TextColors colors;
+  bool bce;
+  TextRenderer renderer{colors, bce};
+  TerminalModel term{size, colors, bce};
+  std::string last;
+
+  Rig(TerminalSize s, TextColors c, bool b) : size(s), colors(c), bce(b) {}
+
+  // Renders and feeds the terminal; returns the fault or the difference, empty when none.
+  std::string show(const TextScreen& screen, CursorShape cursor) {
+    last.clear();
+    renderer.render(screen, cursor, size, last);
+    if (std::string e = term.feed(last); !e.empty()) return e;
+    return term.differs(screen, cursor);
+  }
+};
+
+struct Terminal {
+  TerminalSize size;
+  TextColors colors;
+  bool bce;
+};
+const Terminal SETUPS[] = {
+    {{25, 80}, TextColors::ansi16, true},     {{25, 80}, TextColors::ansi16, false},
+    {{25, 80}, TextColors::truecolor, true},  {{25, 80}, TextColors::truecolor, false},
+    {{24, 80}, TextColors::ansi16, true},     {{24, 80}, TextColors::truecolor, false},
+    {{50, 132}, TextColors::truecolor, true}, {{30, 100}, TextColors::ansi16, false},
+};
+
+std::string describe(const Terminal& s) {
+  return std::to_string(s.size.cols) + "x" + std::to_string(s.size.rows) +
+         (s.colors == TextColors::truecolor ? " 24-bit" : " 16 colours") + (s.bce ? " bce" : " no bce");
+}
+
+TEST(TextRenderer, TerminalShowsRandomCellsAfterEveryFrame) {
+  for (const Terminal& s : SETUPS) {
+    SCOPED_TRACE(describe(s));
     std::mt19937 rng(7);
     TextScreen screen;
-    TextRenderer renderer(s.colors);
-    MiniTerminal term(s.size, s.colors);
+    Rig rig(s.size, s.colors, s.bce);
     for (int frame = 0; frame < 60; ++frame) {
       const int changes = frame == 0 ? 2000 : static_cast<int>(rng() % 40);
       for (int k = 0; k < changes; ++k)
@@ -183,13 +72,63 @@ TEST(TextRenderer, TerminalAlwaysShowsTheModel) {
                         Cell{static_cast<std::uint8_t>(rng() % 256), static_cast<std::uint8_t>(rng() % 256)});
       screen.state().cursor_row = static_cast<int>(rng() % 25) + 1;
       screen.state().cursor_col = static_cast<int>(rng() % 81) + 1;
-      const CursorShape cursor = static_cast<CursorShape>(rng() % 3);
-      std::string out;
-      renderer.render(screen, cursor, s.size, out);
-      term.feed(out);
-      expect_same(term, screen, s.size, cursor,
-                  "frame " + std::to_string(frame) + " size " + std::to_string(s.size.rows));
-      if (::testing::Test::HasFatalFailure()) return;
+      const std::string fault = rig.show(screen, static_cast<CursorShape>(rng() % 3));
+      ASSERT_EQ(fault, "") << "frame " << frame;
+    }
+  }
+}
+
+// Screens as the game makes them: text in a few colours, blank areas,
+// clearing, window scrolls, typing with a visible cursor, now and then a
+// resize that redraws everything.
+TEST(TextRenderer, TerminalShowsRandomGameLikeScreensAfterEveryFrame) {
+  for (const Terminal& s : SETUPS) {
+    SCOPED_TRACE(describe(s));
+    std::mt19937 rng(11);
+    TextScreen screen;
+    screen.clear();
+    Rig rig(s.size, s.colors, s.bce);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (int frame = 0; frame < 400; ++frame) {
+      ConsoleState& st = screen.state();
+      CursorShape cursor = CursorShape::hidden;
+      switch (pick(10)) {
+        case 0:
+          st.background = pick(8);
+          screen.clear();
+          break;
+        case 1:
+        case 2: {
+          const int lines = 1 + pick(frame % 50 == 0 ? 30 : 4);
+          for (int l = 0; l < lines; ++l) {
+            st.foreground = pick(32);
+            screen.print_line(std::string(static_cast<std::size_t>(pick(70)), static_cast<char>('A' + pick(26))));
+          }
+          break;
+        }
+        case 3:
+          st.cursor_row = 1 + pick(25);
+          st.cursor_col = 1 + pick(80);
+          st.foreground = pick(32);
+          st.background = pick(3) == 0 ? pick(8) : 0;
+          screen.print_text(std::string(static_cast<std::size_t>(1 + pick(20)), static_cast<char>(pick(256))));
+          break;
+        case 4:
+          st.key_line_shown = !st.key_line_shown;
+          screen.draw_row_25();
+          break;
+        case 5:
+          rig.renderer.invalidate();
+          rig.term.feed("\x1b[2J");  // a resize leaves anything behind
+          break;
+        default:
+          // Typing into a line: one character, the cursor after it.
+          cursor = pick(2) ? CursorShape::underline : CursorShape::block;
+          if (st.cursor_col <= TEXT_COLUMNS && pick(4)) screen.print_char(static_cast<std::uint8_t>('0' + pick(10)));
+          break;
+      }
+      const std::string fault = rig.show(screen, cursor);
+      ASSERT_EQ(fault, "") << "frame " << frame;
     }
   }
 }
@@ -199,9 +138,7 @@ TEST(TextRenderer, FirstFrameClearsThenOnlyChangesAreSent) {
   TextRenderer renderer(TextColors::ansi16);
   std::string first;
   renderer.render(screen, CursorShape::hidden, {25, 80}, first);
-  EXPECT_EQ(first.rfind("\x1b[?2026h", 0), 0u);
-  EXPECT_NE(first.find("\x1b[H\x1b[2J"), std::string::npos);
-  EXPECT_TRUE(first.ends_with("\x1b[?2026l"));
+  EXPECT_NE(body(first).find("\x1b[H\x1b[2J"), std::string::npos);
   // One attribute for the whole blank screen: the SGR is sent once.
   EXPECT_EQ(first.find("\x1b[0;"), first.rfind("\x1b[0;"));
 
@@ -209,39 +146,223 @@ TEST(TextRenderer, FirstFrameClearsThenOnlyChangesAreSent) {
   renderer.render(screen, CursorShape::hidden, {25, 80}, same);
   EXPECT_EQ(same, "");
 
+  // Only what differs from the attribute in use: the foreground.
   screen.put_cell(10, 40, Cell{0x84, 0x02});
+  screen.state().cursor_row = 10;
+  screen.state().cursor_col = 41;  // after what was printed, as the console leaves it
   std::string one;
   renderer.render(screen, CursorShape::hidden, {25, 80}, one);
-  EXPECT_EQ(one, "\x1b[?2026h\x1b[10;40H\x1b[0;32;40m\xc3\xa4\x1b[?2026l");
+  EXPECT_EQ(body(one), "\x1b[10;40H\x1b[32m\xc3\xa4");
 
-  // Neighbouring changes in one attribute: one move, one SGR.
+  // Neighbouring changes in one attribute: one move, no SGR.
   for (int c = 1; c <= 5; ++c) screen.put_cell(3, c, Cell{static_cast<std::uint8_t>('a' + c), 0x02});
+  screen.state().cursor_row = 3;
+  screen.state().cursor_col = 6;
   std::string run;
   renderer.render(screen, CursorShape::hidden, {25, 80}, run);
-  EXPECT_EQ(run, "\x1b[?2026h\x1b[3;1Hbcdef\x1b[?2026l");
+  EXPECT_EQ(body(run), "\x1b[3Hbcdef");
 }
 
-TEST(TextRenderer, ColoursInBothModes) {
+TEST(TextRenderer, AttributesFromAnyStateInAtMostTenParameters) {
   struct Case {
     std::uint8_t attr;
     std::string ansi16, truecolor;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170;48;2;0;0;0m"},
-      {0x02, "\x1b[0;32;40m", "\x1b[0;38;2;0;170;0;48;2;0;0;0m"},
-      {0x01, "\x1b[0;34;40m", "\x1b[0;38;2;0;0;170;48;2;0;0;0m"},
-      {0x04, "\x1b[0;31;40m", "\x1b[0;38;2;170;0;0;48;2;0;0;0m"},
-      {0x06, "\x1b[0;33;40m", "\x1b[0;38;2;170;85;0;48;2;0;0;0m"},
-      {0x09, "\x1b[0;94;40m", "\x1b[0;38;2;85;85;255;48;2;0;0;0m"},
-      {0x0C, "\x1b[0;91;40m", "\x1b[0;38;2;255;85;85;48;2;0;0;0m"},
-      {0x0E, "\x1b[0;93;40m", "\x1b[0;38;2;255;255;85;48;2;0;0;0m"},
-      {0x08, "\x1b[0;90;40m", "\x1b[0;38;2;85;85;85;48;2;0;0;0m"},
-      {0x84, "\x1b[0;5;31;40m", "\x1b[0;5;38;2;170;0;0;48;2;0;0;0m"},  // red, blinking (colour 20)
-      {0x1F, "\x1b[0;97;44m", "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
+      {0x07, "\x1b[0;37;40m", "\x1b[0;38;2;170;170;170m\x1b[48;2;0;0;0m"},
+      {0x02, "\x1b[0;32;40m", "\x1b[0;38;2;0;170;0m\x1b[48;2;0;0;0m"},
+      {0x01, "\x1b[0;34;40m", "\x1b[0;38;2;0;0;170m\x1b[48;2;0;0;0m"},
+      {0x04, "\x1b[0;31;40m", "\x1b[0;38;2;170;0;0m\x1b[48;2;0;0;0m"},
+      {0x06, "\x1b[0;33;40m", "\x1b[0;38;2;170;85;0m\x1b[48;2;0;0;0m"},
+      {0x09, "\x1b[0;94;40m", "\x1b[0;38;2;85;85;255m\x1b[48;2;0;0;0m"},
+      {0x0C, "\x1b[0;91;40m", "\x1b[0;38;2;255;85;85m\x1b[48;2;0;0;0m"},
+      {0x0E, "\x1b[0;93;40m", "\x1b[0;38;2;255;255;85m\x1b[48;2;0;0;0m"},
+      {0x08, "\x1b[0;90;40m", "\x1b[0;38;2;85;85;85m\x1b[48;2;0;0;0m"},
+      {0x84, "\x1b[0;5;31;40m", "\x1b[0;5;38;2;170;0;0m\x1b[48;2;0;0;0m"},  // red, blinking (colour 20)
+      {0x1F, "\x1b[0;97;44m", "\x1b[0;38;2;255;255;255m\x1b[48;2;0;0;170m"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(sgr_for_attribute(c.attr, TextColors::ansi16), c.ansi16) << int(c.attr);
     EXPECT_EQ(sgr_for_attribute(c.attr, TextColors::truecolor), c.truecolor) << int(c.attr);
+  }
+}
+
+TEST(TextRenderer, ChangesOfAttributeSendOnlyWhatDiffers) {
+  struct Case {
+    std::uint8_t from, to;
+    std::string ansi16, truecolor;
+  };
+  const Case cases[] = {
+      {0x07, 0x02, "\x1b[32m", "\x1b[38;2;0;170;0m"},
+      {0x02, 0x84, "\x1b[5;31m", "\x1b[5;38;2;170;0;0m"},
+      {0x84, 0x04, "\x1b[25m", "\x1b[25m"},
+      {0x07, 0x17, "\x1b[44m", "\x1b[48;2;0;0;170m"},
+      {0x07, 0x9E, "\x1b[5;93;44m", "\x1b[5;38;2;255;255;85m\x1b[48;2;0;0;170m"},
+  };
+  for (const Case& c : cases) {
+    for (TextColors colors : {TextColors::ansi16, TextColors::truecolor}) {
+      TextScreen screen;
+      for (int col = 1; col <= TEXT_COLUMNS; ++col) screen.put_cell(1, col, Cell{'x', c.from});
+      TextRenderer renderer(colors, true);
+      std::string out;
+      renderer.render(screen, CursorShape::hidden, {25, 80}, out);
+      screen.put_cell(1, 1, Cell{'y', c.to});
+      screen.put_cell(1, 2, Cell{'y', c.to});
+      screen.state().cursor_col = 3;
+      out.clear();
+      renderer.render(screen, CursorShape::hidden, {25, 80}, out);
+      const std::string want = colors == TextColors::ansi16 ? c.ansi16 : c.truecolor;
+      EXPECT_EQ(body(out), want + "yy") << int(c.from) << " to " << int(c.to);
+    }
+  }
+}
+
+TEST(TextRenderer, CursorMovesByTheirCost) {
+  struct Case {
+    int from_row, from_col, row, col;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {5, 10, 5, 10, ""},
+      {0, 0, 1, 1, "\x1b[H"},
+      {0, 0, 7, 1, "\x1b[7H"},
+      {0, 0, 7, 30, "\x1b[7;30H"},
+      {5, 10, 5, 1, "\r"},
+      {5, 10, 6, 1, "\n\r"},
+      {5, 10, 7, 10, "\n\n"},
+      {5, 10, 9, 10, "\x1b[4B"},
+      {5, 10, 4, 10, "\x1b[A"},
+      {5, 10, 5, 8, "\b\b"},
+      {5, 10, 5, 12, "\x1b[2C"},
+      {5, 70, 5, 20, "\x1b[20G"},
+      {5, 10, 20, 60, "\x1b[20;60H"},
+      {20, 40, 5, 40, "\x1b[5d"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    append_cursor_move(out, c.from_row, c.from_col, c.row, c.col);
+    EXPECT_EQ(out, c.bytes) << c.from_row << "," << c.from_col << " to " << c.row << "," << c.col;
+  }
+}
+
+// A screen with a line being edited: the prompt on row 3, the cursor after it.
+TextScreen prompt_screen() {
+  TextScreen screen;
+  screen.clear();
+  screen.state().foreground = 14;
+  screen.state().cursor_row = 3;
+  screen.print_text("Guess: ");
+  return screen;
+}
+
+TEST(TextRenderer, TypedCharacterIsSentAsItself) {
+  for (bool bce : {false, true}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    TextScreen screen = prompt_screen();
+    Rig rig({25, 80}, TextColors::truecolor, bce);
+    ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
+    // The first character switches to the colour of the typed text.
+    screen.print_char('4');
+    ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
+    EXPECT_EQ(body(rig.last), "\x1b[38;2;255;255;85m4");
+    for (char key : std::string("27")) {
+      screen.print_char(static_cast<std::uint8_t>(key));
+      ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
+      EXPECT_EQ(body(rig.last), std::string(1, key));
+    }
+    // Rubbing one out: back, a blank in the colour under the cursor, back again.
+    screen.state().cursor_col -= 1;
+    screen.put_cell(3, screen.state().cursor_col, Cell{' ', 0x07});
+    ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
+    EXPECT_EQ(body(rig.last), "\b\x1b[38;2;170;170;170m \b");
+  }
+}
+
+TEST(TextRenderer, BlankWhoseForegroundAloneChangedIsNotSent) {
+  TextScreen screen;
+  screen.clear();
+  Rig rig({25, 80}, TextColors::ansi16, false);
+  ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+  screen.state().foreground = 2;
+  screen.clear();  // every blank now green, still on black
+  ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+  EXPECT_EQ(rig.last, "");
+  // Under a visible cursor the foreground may show: that cell is sent.
+  screen.state().cursor_row = 4;
+  screen.state().cursor_col = 9;
+  ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
+  EXPECT_NE(body(rig.last).find("\x1b[32m "), std::string::npos) << rig.last;
+  // A changed background is always sent.
+  screen.put_cell(10, 10, Cell{' ', 0x12});
+  ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
+  EXPECT_NE(body(rig.last).find("\x1b[44m "), std::string::npos) << rig.last;
+}
+
+// A screen of text on every row of the window and the key line.
+TextScreen full_screen() {
+  TextScreen screen;
+  screen.clear();
+  screen.state().foreground = 2;
+  screen.state().key_line_shown = true;
+  screen.draw_row_25();
+  for (int r = 1; r <= WINDOW_LAST_ROW; ++r) {
+    std::string line = "Line " + std::to_string(r) + " ";
+    while (line.size() < 60) line += static_cast<char>('a' + (line.size() * 7 + static_cast<std::size_t>(r)) % 26);
+    screen.print_text(line);
+    if (r < WINDOW_LAST_ROW) screen.line_end();
+  }
+  return screen;
+}
+
+TEST(TextRenderer, BlankAreasAreErasedWhereTheTerminalErasesInTheBackground) {
+  std::size_t first[2] = {};
+  for (bool bce : {false, true}) {
+    SCOPED_TRACE(bce ? "bce" : "no bce");
+    TextScreen screen = full_screen();
+    Rig rig({25, 80}, TextColors::truecolor, bce);
+    ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+    first[bce] = rig.last.size();
+    screen.state().cursor_row = 1;
+    screen.clear();  // the key line stays
+    screen.print_text("Cleared");
+    ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+    const std::string b = body(rig.last);
+    if (bce) {
+      EXPECT_LT(b.size(), 40u) << b;
+      EXPECT_EQ(b.find("Line"), std::string::npos);
+    } else {
+      EXPECT_EQ(b.find_first_of("JK"), std::string::npos) << "an erase would show the terminal's own colours";
+      EXPECT_GT(b.size(), 24u * 60u);
+    }
+  }
+  // The first screen: blanks erased with bce, written out without.
+  EXPECT_LT(first[1] + 400, first[0]);
+}
+
+TEST(TextRenderer, WindowScrollIsTheTerminalsScroll) {
+  for (const Terminal& s : {Terminal{{25, 80}, TextColors::truecolor, true}, Terminal{{25, 80}, TextColors::ansi16, false},
+                         Terminal{{24, 80}, TextColors::ansi16, true}, Terminal{{40, 80}, TextColors::ansi16, true}}) {
+    SCOPED_TRACE(describe(s));
+    TextScreen screen = full_screen();
+    Rig rig(s.size, s.colors, s.bce);
+    ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+    screen.line_end();  // from row 24: the window scrolls by one
+    screen.print_text("New");
+    ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+    const std::string b = body(rig.last);
+    EXPECT_EQ(b.find("Line"), std::string::npos) << "rows moved, not sent again: " << b;
+    EXPECT_NE(b.find('\n'), std::string::npos);
+    if (s.size.rows > WINDOW_LAST_ROW) {
+      EXPECT_NE(b.find("\x1b[1;24r"), std::string::npos) << "row 25 stays";
+    }
+    if (s.bce) {
+      EXPECT_LT(b.size(), 40u) << b;
+    }
+    // Two rows at once.
+    screen.line_end();
+    screen.print_line("Two");
+    ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+    EXPECT_EQ(body(rig.last).find("Line"), std::string::npos) << rig.last;
   }
 }
 
@@ -256,15 +377,15 @@ TEST(TextRenderer, CursorOnlyWhileALineIsEdited) {
   screen.state().cursor_col = 81;  // a full row shows the cursor on its last column
   out.clear();
   renderer.render(screen, CursorShape::underline, {25, 80}, out);
-  EXPECT_EQ(out, "\x1b[?2026h\x1b[5;80H\x1b[4 q\x1b[?25h\x1b[?2026l");
+  EXPECT_EQ(body(out), "\x1b[5;80H\x1b[4 q\x1b[?25h");
 
   out.clear();
   renderer.render(screen, CursorShape::block, {25, 80}, out);
-  EXPECT_EQ(out, "\x1b[?2026h\x1b[5;80H\x1b[2 q\x1b[?2026l");
+  EXPECT_EQ(body(out), "\x1b[2 q");
 
   out.clear();
   renderer.render(screen, CursorShape::hidden, {25, 80}, out);
-  EXPECT_EQ(out, "\x1b[?2026h\x1b[?25l\x1b[?2026l");
+  EXPECT_EQ(body(out), "\x1b[?25l");
 }
 
 TEST(TextRenderer, Row25OnlyOnATallEnoughTerminal) {
@@ -274,7 +395,7 @@ TEST(TextRenderer, Row25OnlyOnATallEnoughTerminal) {
   TextRenderer renderer(TextColors::ansi16);
   std::string out;
   renderer.render(screen, CursorShape::hidden, {24, 80}, out);
-  EXPECT_EQ(out.find("\x1b[25;"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[25"), std::string::npos);
   EXPECT_EQ(out.find('K'), std::string::npos);
   EXPECT_NE(out.find('L'), std::string::npos);
 }
@@ -298,27 +419,25 @@ TEST(TextRenderer, SmallTerminalShowsANoticeThenTheGameWhenLargeEnough) {
   renderer.render(screen, CursorShape::hidden, {10, 30}, out);
   EXPECT_NE(out.find("Please make the window at leas\x1b[?2026l"), std::string::npos) << "clipped to 30 columns";
 
-  MiniTerminal term({25, 80}, TextColors::ansi16);
+  TerminalModel term({25, 80}, TextColors::ansi16, false);
+  term.feed("\x1b[2J");
   out.clear();
   renderer.render(screen, CursorShape::hidden, {25, 80}, out);
-  term.feed(out);
-  expect_same(term, screen, {25, 80}, CursorShape::hidden, "after growing");
+  EXPECT_EQ(term.feed(out), "");
+  EXPECT_EQ(term.differs(screen, CursorShape::hidden), "") << "after growing";
   EXPECT_EQ(size_notice({3, 12}), "Please make ");
 }
 
 TEST(TextRenderer, InvalidateRedrawsEverything) {
-  TextScreen screen;
-  screen.put_cell(7, 7, Cell{'x', 0x0A});
-  TextRenderer renderer(TextColors::truecolor);
-  std::string out;
-  renderer.render(screen, CursorShape::hidden, {25, 80}, out);
-  renderer.invalidate();
-  MiniTerminal term({25, 80}, TextColors::truecolor);
-  term.feed("\x1b[2J");  // whatever was there is gone after a resize
-  out.clear();
-  renderer.render(screen, CursorShape::hidden, {25, 80}, out);
-  term.feed(out);
-  expect_same(term, screen, {25, 80}, CursorShape::hidden, "after invalidate");
+  for (bool bce : {false, true}) {
+    TextScreen screen;
+    screen.put_cell(7, 7, Cell{'x', 0x0A});
+    Rig rig({25, 80}, TextColors::truecolor, bce);
+    ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+    rig.renderer.invalidate();
+    rig.term.feed("\x1b[0m\x1b[2J");  // whatever was there is gone after a resize
+    ASSERT_EQ(rig.show(screen, CursorShape::hidden), "") << "after invalidate";
+  }
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ std::string notice_for(int cols, int rows) {
   return s.substr(0, static_cast<std::size_t>(cols));
 }
 
+// The foreground of a blank does not show: only its background and blink do.
 bool same_cell(const ScreenCell& a, const ScreenCell& b) {
-  return a.glyph == b.glyph && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink && a.bold == b.bold;
+  return a.glyph == b.glyph && (a.glyph == " " || (a.fg == b.fg && a.bold == b.bold)) && a.bg == b.bg &&
+         a.blink == b.blink;
 }
 
 // Where two screens differ in rows 1..rows, columns 1..cols; empty when they agree.

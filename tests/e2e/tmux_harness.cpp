@@ -217,7 +217,7 @@ void TmuxRun::paste(const std::string& path) {
   tmux("paste-buffer -d -b guess-paste");
 }
 
-Screen TmuxRun::capture() { return parse_capture(tmux("capture-pane -p -e")); }
+Screen TmuxRun::capture() { return parse_capture(tmux("capture-pane -p -e -N")); }
 
 bool TmuxRun::wait_for_text(std::string_view text, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -247,11 +247,11 @@ Screen TmuxRun::wait_for_screen(const std::function<bool(const Screen&)>& ok, st
 
 Screen TmuxRun::wait_until_still(std::chrono::milliseconds quiet, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
-  std::string last = tmux("capture-pane -p -e");
+  std::string last = tmux("capture-pane -p -e -N");
   auto since = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() < end) {
     std::this_thread::sleep_for(50ms);
-    std::string now = tmux("capture-pane -p -e");
+    std::string now = tmux("capture-pane -p -e -N");
     if (now != last) {
       last = std::move(now);
       since = std::chrono::steady_clock::now();

@@ -1,0 +1,240 @@
+#include "support/terminal_model.h"
+
+#include <algorithm>
+
+#include "console/cp437.h"
+
+namespace guess::test {
+
+namespace {
+
+constexpr int ANSI_TO_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int PC_RGB[16][3] = {{0, 0, 0},      {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
+                               {170, 0, 0},    {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
+                               {85, 85, 85},   {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
+                               {255, 85, 85},  {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+
+int pc_from_rgb(int r, int g, int b) {
+  for (int i = 0; i < 16; ++i)
+    if (PC_RGB[i][0] == r && PC_RGB[i][1] == g && PC_RGB[i][2] == b) return i;
+  return -1;
+}
+
+std::vector<int> numbers(std::string_view s) {
+  std::vector<int> v;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t semi = s.find(';', start);
+    const std::string_view part = s.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start);
+    int n = 0;
+    for (char ch : part) n = ch >= '0' && ch <= '9' && n < 100000 ? n * 10 + (ch - '0') : n;
+    v.push_back(n);
+    if (semi == std::string_view::npos) break;
+    start = semi + 1;
+  }
+  return v;
+}
+
+int count_or_one(const std::vector<int>& v) { return v.empty() || v[0] == 0 ? 1 : v[0]; }
+
+std::string where(int r, int c) { return " at row " + std::to_string(r) + " col " + std::to_string(c); }
+
+}  // namespace
+
+TerminalModel::TerminalModel(TerminalSize size, TextColors colors, bool bce)
+    : size_(size), colors_(colors), bce_(bce), grid_(static_cast<std::size_t>(size.rows), std::vector<Glyph>(static_cast<std::size_t>(size.cols))),
+      bottom_(size.rows) {}
+
+std::string TerminalModel::feed(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1b) {
+      if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return "an escape that is no CSI";
+      std::size_t j = i + 2;
+      while (j < bytes.size() && (static_cast<unsigned char>(bytes[j]) < 0x40 || static_cast<unsigned char>(bytes[j]) > 0x7E)) ++j;
+      if (j >= bytes.size()) return "a CSI without its final byte";
+      if (std::string e = csi(bytes.substr(i + 2, j - i - 2), bytes[j]); !e.empty()) return e;
+      i = j + 1;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F) {
+      ++i;
+      if (b == '\a') continue;
+      if (at_row_end_) return "control byte " + std::to_string(b) + " right after the last column" + where(row_, col_);
+      if (b == '\r') {
+        col_ = 1;
+      } else if (b == '\n') {
+        line_feed();
+      } else if (b == '\b') {
+        col_ = std::max(1, col_ - 1);
+      } else {
+        return "control byte " + std::to_string(b) + " sent";
+      }
+      continue;
+    }
+    char32_t u = b;
+    std::size_t len = 1;
+    if (b >= 0xF0) {
+      u = b & 7;
+      len = 4;
+    } else if (b >= 0xE0) {
+      u = b & 15;
+      len = 3;
+    } else if (b >= 0xC0) {
+      u = b & 31;
+      len = 2;
+    }
+    if (i + len > bytes.size()) return "a UTF-8 character cut short";
+    for (std::size_t k = 1; k < len; ++k) u = (u << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+    i += len;
+    if (std::string e = text(u); !e.empty()) return e;
+  }
+  return {};
+}
+
+std::string TerminalModel::text(char32_t u) {
+  if (at_row_end_) return "text that relies on the wrap at the row end" + where(row_, col_);
+  const int byte = unicode_to_cp437(u);
+  if (byte < 0) return "a character outside code page 437";
+  grid_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(col_ - 1)] = Glyph{static_cast<std::uint8_t>(byte), fg_, bg_, blink_};
+  if (col_ == size_.cols) {
+    at_row_end_ = true;
+  } else {
+    ++col_;
+  }
+  return {};
+}
+
+void TerminalModel::line_feed() {
+  if (row_ == bottom_) {
+    const auto top = grid_.begin() + (top_ - 1), bottom = grid_.begin() + bottom_;
+    std::rotate(top, top + 1, bottom);
+    erase(bottom_, 1, bottom_, size_.cols);
+  } else if (row_ < size_.rows) {
+    ++row_;
+  }
+}
+
+void TerminalModel::erase(int r1, int c1, int r2, int c2) {
+  const Glyph blank = bce_ ? Glyph{' ', UNKNOWN, bg_, false} : Glyph{};
+  for (int r = r1; r <= r2; ++r)
+    for (int c = (r == r1 ? c1 : 1); c <= (r == r2 ? c2 : size_.cols); ++c)
+      grid_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] = blank;
+}
+
+std::string TerminalModel::csi(std::string_view params, char final) {
+  if (std::count(params.begin(), params.end(), ';') + 1 > 10) return "more than 10 parameters in one sequence";
+  if (params == "?2026" && (final == 'h' || final == 'l')) {
+    sync_ += final == 'h' ? 1 : -1;
+    if (sync_ < 0 || sync_ > 1) return "synchronized output ended without its beginning, or nested";
+    return {};
+  }
+  if (params == "?25" && (final == 'h' || final == 'l')) {
+    visible_ = final == 'h';
+    return {};
+  }
+  if (final == 'q') {
+    if (params == "2 ") shape_ = CursorShape::block;
+    else if (params == "4 ") shape_ = CursorShape::underline;
+    else return "unexpected cursor shape " + std::string(params);
+    return {};
+  }
+  if (!params.empty() && (params[0] < '0' || params[0] > ';')) return "unexpected CSI " + std::string(params) + final;
+  const std::vector<int> v = numbers(params);
+  if (final == 'm') return sgr(v);
+  if (final == 'H') {
+    row_ = std::clamp(v[0] == 0 ? 1 : v[0], 1, size_.rows);
+    col_ = std::clamp(v.size() > 1 && v[1] != 0 ? v[1] : 1, 1, size_.cols);
+    at_row_end_ = false;
+    return {};
+  }
+  if (final == 'r') {
+    top_ = v[0] == 0 ? 1 : v[0];
+    bottom_ = v.size() > 1 && v[1] != 0 ? v[1] : size_.rows;
+    if (top_ >= bottom_ || bottom_ > size_.rows) return "a scroll region outside the screen";
+    row_ = col_ = 1;
+    at_row_end_ = false;
+    return {};
+  }
+  // Everything else works from the cursor's place, which terminals keep
+  // differently after the last column has been written.
+  if (at_row_end_) return std::string("CSI ") + final + " right after the last column" + where(row_, col_);
+  const int n = count_or_one(v);
+  switch (final) {
+    case 'A': row_ = std::max(1, row_ - n); return {};
+    case 'B': row_ = std::min(size_.rows, row_ + n); return {};
+    case 'C': col_ = std::min(size_.cols, col_ + n); return {};
+    case 'D': col_ = std::max(1, col_ - n); return {};
+    case 'G': col_ = std::clamp(n, 1, size_.cols); return {};
+    case 'd': row_ = std::clamp(n, 1, size_.rows); return {};
+    case 'K':
+      if (v[0] != 0) return "unexpected erase in line " + std::string(params);
+      erase(row_, col_, row_, size_.cols);
+      return {};
+    case 'J':
+      if (v[0] == 0) erase(row_, col_, size_.rows, size_.cols);
+      else if (v[0] == 1) erase(1, 1, row_, col_);
+      else if (v[0] == 2) erase(1, 1, size_.rows, size_.cols);
+      else return "unexpected erase in display " + std::string(params);
+      return {};
+    default:
+      return "unexpected CSI " + std::string(params) + final;
+  }
+}
+
+std::string TerminalModel::sgr(const std::vector<int>& v) {
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    const int p = v[k];
+    const bool ansi = colors_ == TextColors::ansi16;
+    if (p == 0) {
+      fg_ = bg_ = DEFAULT;
+      blink_ = false;
+    } else if (p == 5 || p == 25) {
+      blink_ = p == 5;
+    } else if (ansi && p >= 30 && p <= 37) {
+      fg_ = ANSI_TO_PC[p - 30];
+    } else if (ansi && p >= 90 && p <= 97) {
+      fg_ = 8 + ANSI_TO_PC[p - 90];
+    } else if (ansi && p >= 40 && p <= 47) {
+      bg_ = ANSI_TO_PC[p - 40];
+    } else if (!ansi && (p == 38 || p == 48) && k + 4 < v.size() && v[k + 1] == 2) {
+      const int pc = pc_from_rgb(v[k + 2], v[k + 3], v[k + 4]);
+      if (pc < 0 || (p == 48 && pc > 7)) return "not a PC colour";
+      (p == 38 ? fg_ : bg_) = pc;
+      k += 4;
+    } else {
+      return "unexpected SGR " + std::to_string(p);
+    }
+  }
+  return {};
+}
+
+std::string TerminalModel::differs(const TextScreen& screen, CursorShape cursor) const {
+  const int rows = std::min(size_.rows, TEXT_ROWS);
+  const bool shown = cursor != CursorShape::hidden;
+  const int cur_row = std::min(screen.state().cursor_row, rows), cur_col = std::min(screen.state().cursor_col, TEXT_COLUMNS);
+  for (int r = 1; r <= rows; ++r)
+    for (int c = 1; c <= TEXT_COLUMNS; ++c) {
+      const Cell want = screen.cell(r, c);
+      const Glyph& got = at(r, c);
+      const int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 0x07;
+      const bool blank = want.ch == ' ' || want.ch == 0;
+      const bool under_cursor = shown && r == cur_row && c == cur_col;
+      bool same = got.bg == bg && got.blink == ((want.attr & 0x80) != 0) && (blank ? got.ch == ' ' : got.ch == want.ch);
+      if (!blank || under_cursor) same = same && got.fg == fg;
+      if (!same)
+        return "cell" + where(r, c) + ": want " + std::to_string(want.ch) + " in " + std::to_string(want.attr) + ", shows " +
+               std::to_string(got.ch) + " fg " + std::to_string(got.fg) + " bg " + std::to_string(got.bg) +
+               (got.blink ? " blinking" : "");
+    }
+  if (sync_ != 0) return "synchronized output left open";
+  if (!full_region()) return "a scroll region left set";
+  if (visible_ != shown) return shown ? "cursor hidden" : "cursor shown";
+  if (shown && shape_ != cursor) return "wrong cursor shape";
+  if (at_row_end_ || row_ != cur_row || col_ != cur_col)
+    return "cursor" + where(row_, col_) + (at_row_end_ ? " (past the row end)" : "") + ", want" + where(cur_row, cur_col);
+  return {};
+}
+
+}  // namespace guess::test
