@@ -41,19 +41,7 @@ void on_out_of_memory() {
   _exit(1);
 }
 
-// The stack grows on demand, and under an address-space limit that growth can
-// fail like any allocation, with no way to report it. So the stack the
-// program will need is taken at the start, while memory is there.
-constexpr std::size_t STACK_RESERVE_BYTES = 1024 * 1024;
-
-[[gnu::noinline]] void touch_stack() {
-  volatile char pages[STACK_RESERVE_BYTES];
-  for (std::size_t i = 0; i < sizeof pages; i += 4096) pages[i] = 0;
-  pages[sizeof pages - 1] = 0;
-}
-
 void prepare_for_out_of_memory(std::string_view module_name) {
-  touch_stack();
   const int n = std::snprintf(g_out_of_memory_line, sizeof g_out_of_memory_line, "%.*s: out of memory\n",
                               static_cast<int>(module_name.size()), module_name.data());
   g_out_of_memory_length = n > 0 ? std::min(static_cast<std::size_t>(n), sizeof g_out_of_memory_line - 1) : 0;
