@@ -711,6 +711,8 @@ const std::vector<EndPath>& end_paths() {
          r.close_terminal();
        },
        End::terminal_closed},
+      // A hang-up at any moment of the logo ends the program by SIGHUP: while
+      // the colours load, while the picture grows, while it is held.
       {"TerminalClosedWhileTheLogoIsDrawn", {"guess_a"},
        [](ProbedRun& r) {
          at_menu(r, 18);
@@ -720,7 +722,29 @@ const std::vector<EndPath>& end_paths() {
          wait_for_picture(r);
          r.close_terminal();
        },
-       End::terminal_closed},
+       End::terminal_closed, SIGHUP},
+      {"TerminalClosedWhileThePictureGrows", {"guess_a"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+         wait_for_picture(r);
+         std::this_thread::sleep_for(1600ms);
+         r.close_terminal();
+       },
+       End::terminal_closed, SIGHUP},
+      {"TerminalClosedWhileTheFinishedPictureIsHeld", {"guess_a"},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.enter("3");
+         r.wait_for("Kiitos:");
+         r.tmux().type("k");
+         wait_for_picture(r);
+         std::this_thread::sleep_for(3800ms);
+         r.close_terminal();
+       },
+       End::terminal_closed, SIGHUP},
       // Started with SIGHUP ignored (nohup), the program learns of the closed
       // terminal from its descriptors alone.
       {"TerminalClosedAtTheMenuPromptUnderNohup", {"guess_b", false, std::nullopt, false, "1"},
@@ -1072,6 +1096,9 @@ TEST_P(EndPaths, EndHandsTheTerminalBack) {
       break;
     case End::terminal_closed:
       EXPECT_LT(r->number("end_ns") - run.closed_at_ns(), 2'000'000'000LL) << "nanoseconds after the terminal closed";
+      if (p.value != 0) {
+        EXPECT_EQ(r->number("signal"), p.value) << "ended by the hang-up's signal";
+      }
       return;  // nobody is left to look at the terminal
   }
 

@@ -1,0 +1,306 @@
+// The Finnish program's logo on a pseudo-terminal whose reader the test is:
+// a slow or a fast reader, a terminal that answers the graphics query late,
+// wrongly or not at all. Measures the logo phase from the reader's side (the
+// switch to the alternate screen to the switch back), the frames it got and
+// how often the program woke up; after the program, a reader in its place
+// (the shell's turn) shows whatever input the program left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace guess::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string GUESS_A = std::string(GUESS_BIN_DIR) + "/guess_a";
+constexpr std::string_view ENTER_ALTERNATE = "\x1b[?1049h";
+constexpr std::string_view LEAVE_ALTERNATE = "\x1b[?1049l";
+constexpr std::string_view FRAME_BEGIN = "\x1b[?2026h";
+constexpr std::string_view LEFT_OVER = "LEFTOVER:";
+constexpr std::string_view DONE = ":DONE";
+// The wait text with its dots, the picture growing, the finished picture held.
+constexpr double DESIGNED_SECONDS = 1.0 + 2.0 + 2.0;
+
+struct LogoRun {
+  std::optional<std::string> graphics;  // GUESS_GRAPHICS
+  int rows = 25, cols = 80;
+  int pixel_width = 800, pixel_height = 500;
+  std::size_t bytes_per_second = 0;  // the reader's speed during the logo; 0: as fast as it comes
+  // The terminal's answer to the query and after how long; none: it never answers.
+  std::optional<std::string> answer = std::nullopt;
+  std::chrono::milliseconds answer_after{0};
+};
+
+struct Outcome {
+  bool ended = false;
+  double logo_seconds = 0;
+  int frames = 0;
+  double wakeups_per_second = 0;
+  std::size_t logo_bytes = 0;
+  bool queried = false;
+  std::string logo;      // the bytes of the logo phase
+  std::string leftover;  // input left for the next program
+};
+
+long voluntary_switches(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  long value = -1;
+  for (std::string line; std::getline(f, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+  (void)key;
+  return value;
+}
+
+// The program started by the shell of the run (its only child).
+pid_t child_of(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = 0;
+  f >> child;
+  return child;
+}
+
+Outcome run_logo(const LogoRun& s) {
+  Outcome o;
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(s.rows);
+  ws.ws_col = static_cast<unsigned short>(s.cols);
+  ws.ws_xpixel = static_cast<unsigned short>(s.pixel_width);
+  ws.ws_ypixel = static_cast<unsigned short>(s.pixel_height);
+  int master = -1;
+  const pid_t shell = forkpty(&master, nullptr, nullptr, &ws);
+  if (shell < 0) return o;
+  if (shell == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("COLORTERM");
+    unsetenv("TMUX");
+    unsetenv("STY");
+    setenv("GUESS_DRIVE_A", GUESS_DRIVE_A_DIR, 1);
+    if (s.graphics) {
+      setenv("GUESS_GRAPHICS", s.graphics->c_str(), 1);
+    } else {
+      unsetenv("GUESS_GRAPHICS");
+    }
+    // After the program, whatever it left in the terminal's input is read
+    // as the next program would read it, until 0.3 s pass with nothing.
+    const char* script =
+        "\"$0\"; stty -icanon -echo min 0 time 3; printf 'LEFTOVER:'; od -An -c; printf ':DONE'; sleep 1";
+    execl("/bin/sh", "sh", "-c", script, GUESS_A.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string out;
+  auto read_some = [&](std::size_t most) {
+    char buf[65536];
+    const ssize_t n = read(master, buf, std::min(most, sizeof buf));
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  };
+  auto quiet_for = [&](std::chrono::milliseconds quiet, std::chrono::seconds limit) {
+    const auto end = Clock::now() + limit;
+    auto last = Clock::now();
+    while (Clock::now() < end && Clock::now() - last < quiet) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0 && read_some(65536) > 0) last = Clock::now();
+    }
+  };
+  auto type = [&](std::string_view bytes) {
+    if (write(master, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "write to the terminal";
+  };
+
+  quiet_for(300ms, 10s);  // the start screen, then the menu
+  type("3\r");
+  quiet_for(300ms, 10s);  // the farewell screen, waiting for a key
+  const std::size_t before_logo = out.size();
+  type("k");
+
+  const auto deadline = Clock::now() + 30s;
+  std::optional<Clock::time_point> entered, left;
+  bool answer_due = false;
+  Clock::time_point answer_at{};
+  pid_t program = 0;
+  long switches_at_start = -1, switches_last = -1;
+  Clock::time_point switches_start_time{}, switches_last_time{};
+  const std::size_t chunk = s.bytes_per_second ? std::max<std::size_t>(1, s.bytes_per_second / 100) : 65536;
+  while (Clock::now() < deadline && out.find(DONE, before_logo) == std::string::npos) {
+    pollfd p{master, POLLIN, 0};
+    poll(&p, 1, 10);
+    // A slow reader takes a hundredth of its rate every 10 ms.
+    if (!entered || left || s.bytes_per_second == 0) {
+      while (read_some(65536) > 0) {
+      }
+    } else {
+      read_some(chunk);
+      std::this_thread::sleep_for(10ms);
+    }
+    const auto now = Clock::now();
+    if (!o.queried && out.find("\x1b[c", before_logo) != std::string::npos) {
+      o.queried = true;
+      if (s.answer) {
+        answer_due = true;
+        answer_at = now + s.answer_after;
+      }
+    }
+    if (answer_due && now >= answer_at) {
+      type(*s.answer);
+      answer_due = false;
+    }
+    if (!entered && out.find(ENTER_ALTERNATE, before_logo) != std::string::npos) entered = now;
+    if (entered && !left) {
+      if (program == 0) program = child_of(shell);
+      if (program != 0) {
+        const long v = voluntary_switches(program);
+        if (v >= 0) {
+          if (switches_at_start < 0) {
+            switches_at_start = v;
+            switches_start_time = now;
+          }
+          switches_last = v;
+          switches_last_time = now;
+        }
+      }
+      if (out.find(LEAVE_ALTERNATE, before_logo) != std::string::npos) left = now;
+    }
+  }
+  kill(shell, SIGKILL);
+  waitpid(shell, nullptr, 0);
+  close(master);
+
+  o.ended = entered && left && out.find(DONE, before_logo) != std::string::npos;
+  if (!o.ended) return o;
+  o.logo_seconds = std::chrono::duration<double>(*left - *entered).count();
+  const std::size_t from = out.find(ENTER_ALTERNATE, before_logo);
+  const std::size_t to = out.find(LEAVE_ALTERNATE, from);
+  o.logo = out.substr(from, to - from);
+  o.logo_bytes = o.logo.size();
+  for (std::size_t at = o.logo.find(FRAME_BEGIN); at != std::string::npos; at = o.logo.find(FRAME_BEGIN, at + 1))
+    ++o.frames;
+  const double sampled = std::chrono::duration<double>(switches_last_time - switches_start_time).count();
+  if (sampled > 1.0) o.wakeups_per_second = static_cast<double>(switches_last - switches_at_start) / sampled;
+  const std::size_t lo = out.find(LEFT_OVER, to);
+  const std::size_t done = out.find(DONE, lo);
+  if (lo != std::string::npos && done != std::string::npos) {
+    o.leftover = out.substr(lo + LEFT_OVER.size(), done - lo - LEFT_OVER.size());
+    // od's own line ends are no input.
+    std::erase_if(o.leftover, [](char c) { return c == '\r' || c == '\n'; });
+  }
+  return o;
+}
+
+bool has_kitty_image(const std::string& logo) { return logo.find("\x1b_Ga=T") != std::string::npos; }
+bool has_sixel(const std::string& logo) { return logo.find("\x1bP") != std::string::npos && logo.find("q\"") != std::string::npos; }
+bool has_half_blocks(const std::string& logo) { return logo.find("\u2580") != std::string::npos; }
+
+struct PacingCase {
+  const char* name;
+  const char* presenter;
+  std::size_t bytes_per_second;
+};
+
+class LogoPacing : public ::testing::TestWithParam<PacingCase> {};
+
+TEST_P(LogoPacing, TakesItsDesignedTimeWithFewFramesAndFewWakeUps) {
+  const PacingCase& c = GetParam();
+  LogoRun s;
+  s.graphics = c.presenter;
+  s.bytes_per_second = c.bytes_per_second;
+  const Outcome o = run_logo(s);
+  ASSERT_TRUE(o.ended) << "the logo did not run to its end";
+  EXPECT_FALSE(o.queried) << "the setting names the presenter: nothing to ask";
+  EXPECT_NEAR(o.logo_seconds, DESIGNED_SECONDS, 0.2 * DESIGNED_SECONDS) << o.logo_bytes << " bytes";
+  EXPECT_LE(o.frames / o.logo_seconds, 25.0) << o.frames << " frames";
+  EXPECT_GE(o.frames, 10) << "the picture is seen growing";
+  EXPECT_LE(o.wakeups_per_second, 30.0);
+  EXPECT_EQ(o.leftover, "");
+  if (std::string_view(c.presenter) == "kitty") {
+    EXPECT_TRUE(has_kitty_image(o.logo));
+    EXPECT_LE(o.logo_bytes, 300'000u);
+  }
+  if (std::string_view(c.presenter) == "blocks") {
+    EXPECT_TRUE(has_half_blocks(o.logo));
+  }
+  std::printf("[ figures  ] %s: %.2f s, %d frames, %zu bytes, %.1f wake-ups/s\n", c.name, o.logo_seconds, o.frames,
+              o.logo_bytes, o.wakeups_per_second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, LogoPacing,
+                         ::testing::Values(PacingCase{"KittySlow", "kitty", 100'000},
+                                           PacingCase{"KittyFast", "kitty", 4'000'000},
+                                           PacingCase{"SixelSlow", "sixel", 100'000},
+                                           PacingCase{"SixelFast", "sixel", 4'000'000},
+                                           PacingCase{"BlocksSlow", "blocks", 100'000},
+                                           PacingCase{"BlocksFast", "blocks", 4'000'000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LogoPacing, SixelWithLargeCellsKeepsItsTime) {
+  // 80 x 25 cells of 32 x 64 pixels, as on a dense screen with a large font.
+  LogoRun s;
+  s.graphics = "sixel";
+  s.pixel_width = 80 * 32;
+  s.pixel_height = 25 * 64;
+  const Outcome o = run_logo(s);
+  ASSERT_TRUE(o.ended);
+  EXPECT_NEAR(o.logo_seconds, DESIGNED_SECONDS, 0.2 * DESIGNED_SECONDS) << o.logo_bytes << " bytes";
+  EXPECT_LE(o.frames / o.logo_seconds, 25.0);
+  std::printf("[ figures  ] sixel 32 x 64 cells: %.2f s, %d frames, %zu bytes\n", o.logo_seconds, o.frames,
+              o.logo_bytes);
+}
+
+struct AnswerCase {
+  const char* name;
+  std::optional<std::string> answer;
+  std::chrono::milliseconds after;
+  bool in_time;  // the answer comes before the query's deadline
+};
+
+class QueryAnswers : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(QueryAnswers, AreReadAndDroppedWheneverTheyCome) {
+  const AnswerCase& c = GetParam();
+  LogoRun s;
+  s.answer = c.answer;
+  s.answer_after = c.after;
+  const Outcome o = run_logo(s);
+  ASSERT_TRUE(o.ended);
+  EXPECT_TRUE(o.queried);
+  EXPECT_EQ(o.leftover, "") << "nothing left for the shell";
+  // No answer taken for a key: the finished picture is held its whole time.
+  EXPECT_GE(o.logo_seconds, 0.8 * DESIGNED_SECONDS);
+  if (c.in_time) {
+    EXPECT_TRUE(has_sixel(o.logo)) << "the answer in time chose sixel";
+  } else {
+    // Past the deadline: the half blocks, and no picture of another kind.
+    EXPECT_TRUE(has_half_blocks(o.logo));
+    EXPECT_FALSE(has_sixel(o.logo));
+    EXPECT_FALSE(has_kitty_image(o.logo));
+  }
+}
+
+const std::string SIXEL_TERMINAL = "\x1b[?62;4;22c";
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, QueryAnswers,
+    ::testing::Values(AnswerCase{"After50ms", SIXEL_TERMINAL, 50ms, true},
+                      AnswerCase{"After300ms", SIXEL_TERMINAL, 300ms, false},
+                      AnswerCase{"After1s", SIXEL_TERMINAL, 1000ms, false},
+                      AnswerCase{"After2500ms", SIXEL_TERMINAL, 2500ms, false},
+                      AnswerCase{"Never", std::nullopt, 0ms, false},
+                      AnswerCase{"Garbage", std::string("zq\x1b[?;;x\x1bOQ~~"), 50ms, false},
+                      AnswerCase{"HalfAnAnswer", std::string("\x1b[?62;4"), 50ms, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace guess::e2e
