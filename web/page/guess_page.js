@@ -196,8 +196,17 @@
     setChooserEnabled(false);
     if (document.activeElement) document.activeElement.blur();
     statusLine.textContent = 'Loading…';
-    await loadScript(p.script);
-    const module = await window[p.factory]({ page: host });
+    let module;
+    try {
+      await loadScript(p.script);
+      module = await window[p.factory]({ page: host });
+    } catch (e) {
+      delete loaded[p.script];
+      state = 'choosing';
+      statusLine.textContent = `The program could not be loaded (${e.message || e}).`;
+      setChooserEnabled(true);
+      return;
+    }
     running = module;
     if (options.emptyDrive) {
       try { module.FS.unlink('/drive_a/LOGO.BMP'); } catch (e) { /* no logo on this drive anyway */ }

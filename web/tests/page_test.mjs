@@ -326,6 +326,15 @@ async function waitForPicture(start) {
 
 async function expectLogo() {
   const start = Date.now();
+  // First the wait text on the cleared graphics screen, its dots growing.
+  await waitFor('the graphics mode', (r, s) => s.mode === 'graphics', 3000);
+  const box = await screenBox(), scale = box.width / 320;
+  const textRow = await screenshot({ ...box, height: 8 * scale });
+  // Text pixels: those that differ from the border's colour at the row's right end.
+  const px = textRow.pixels, bg = px.length - 4;
+  let lit = 0;
+  for (let i = 0; i < px.length; i += 4) if (px[i] !== px[bg] || px[i + 1] !== px[bg + 1] || px[i + 2] !== px[bg + 2]) ++lit;
+  assert.ok(lit > 0, 'the wait text is shown');
   const finished = await waitForPicture(start);
   const drawn = finished - start;
   // About a second of palette, two of picture.
@@ -511,8 +520,10 @@ test('figures: download size and the time to the first screen', async () => {
     const f = await page(`(() => {
       const entries = [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')];
       return { bytes: entries.reduce((n, e) => n + e.encodedBodySize, 0), files: entries.length,
-               first: guessPage.firstScreenMs };
+               first: guessPage.firstScreenMs, urls: entries.map((e) => e.name) };
     })()`);
+    // Nothing from anywhere but the page's own server.
+    for (const url of f.urls) assert.ok(url.startsWith(`${base}/`), url);
     console.log(`figure: guess_${program}: ${f.files} files, ${f.bytes} bytes, first screen ${f.first.toFixed(0)} ms after the start of loading`);
     assert.ok(f.first > 0);
   }
