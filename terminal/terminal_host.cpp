@@ -78,13 +78,16 @@ constexpr int HANG_UP_SIGNAL_WAIT_MS = 200;
 class TerminalHost final : public Host {
  public:
   explicit TerminalHost(std::unique_ptr<GraphicsDisplay> graphics)
-      : renderer_(text_colors_from_environment(), read_terminfo().erase_fills_background), graphics_(std::move(graphics)) {
+      : renderer_(text_colors_from_environment()), graphics_(std::move(graphics)) {
     size_ = session_.size();
     text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
     update_hand_back();
-    // Read while memory is plentiful: the library does not survive an
+    // Read once, while memory is plentiful: the library does not survive an
     // allocation that fails, and the graphics are chosen late in a run.
-    if (graphics_ && session_.output_is_terminal()) terminfo_ = read_terminfo();
+    if (session_.output_is_terminal()) {
+      terminfo_ = read_terminfo();
+      renderer_ = TextRenderer(text_colors_from_environment(), terminfo_.erase_fills_background);
+    }
   }
 
   ~TerminalHost() override {
@@ -112,7 +115,9 @@ class TerminalHost final : public Host {
 
   WaitOutcome wait_for_input() override {
     for (;;) {
-      if (handle_signals() != 0) return WaitOutcome::terminated;
+      // Signals are taken when one has come; otherwise no system call here.
+      if (session_.signals_pending() && handle_signals() != 0) return WaitOutcome::terminated;
+      if (session_.termination_signal() != 0) return WaitOutcome::terminated;
       if (!keys_.empty()) return WaitOutcome::ready;
       if (eof_) return WaitOutcome::end_of_input;
       // In the background after a stop the terminal is the shell's: its keys
@@ -133,7 +138,8 @@ class TerminalHost final : public Host {
         eof_ = true;  // no way to wait for keys any more
         continue;
       }
-      if (watched == 2 && fds[1].revents != 0) read_input();
+      if (fds[0].revents != 0) handle_signals();  // also empties the self-pipe
+      if (watched == 2 && fds[1].revents != 0) read_input(true);
       if (r == 0) resolve_timeout();
     }
   }
@@ -301,11 +307,12 @@ class TerminalHost final : public Host {
 
   // Reads one piece of what is waiting (a pipe is read no faster than keys
   // are asked for, so an endless input needs no endless memory).
-  void read_input() {
+  // readable: a poll has just said so.
+  void read_input(bool readable = false) {
     if (eof_) return;
     if (session_.input_is_terminal() && in_background_after_stop()) return;
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || p.revents == 0) return;
+    if (!readable && (poll(&p, 1, 0) <= 0 || p.revents == 0)) return;
     char buf[4096];
     ssize_t n;
     do {

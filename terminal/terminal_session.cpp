@@ -335,6 +335,8 @@ TerminalSession::Signals TerminalSession::take_signals() {
 
 int TerminalSession::termination_signal() const { return g_terminate; }
 
+bool TerminalSession::signals_pending() const { return g_terminate || g_winch || g_tstp || g_cont; }
+
 bool TerminalSession::signal_pending() const { return g_terminate != 0 || g_winch != 0 || g_tstp != 0 || g_cont != 0; }
 
 void hand_back_in_emergency() {
@@ -366,7 +368,7 @@ bool TerminalSession::retake() {
 }
 
 bool TerminalSession::in_foreground() const {
-  return tty_fd_ >= 0 && tcgetpgrp(tty_fd_) == getpgrp();
+  return tty_fd_ >= 0 && tcgetpgrp(tty_fd_) == process_group_;
 }
 
 TerminalSize TerminalSession::size() const {

@@ -2,6 +2,8 @@
 // descriptors' flags, the signal handlers and the self-pipe they write to.
 // Only one session exists at a time (signals are process-wide).
 #pragma once
+#include <unistd.h>
+
 #include <array>
 #include <csignal>
 #include <string>
@@ -30,6 +32,8 @@ class TerminalSession {
     bool resume = false;  // SIGCONT
   };
   Signals take_signals();
+  // Whether a signal has come that take_signals() would report; no system call.
+  bool signals_pending() const;
   // The signal that asked the program to end, once one has.
   int termination_signal() const;
   // A signal has arrived that take_signals() has not reported yet. Cheap
@@ -63,6 +67,7 @@ class TerminalSession {
   bool input_tty_ = false;
   bool output_tty_ = false;
   int tty_fd_ = -1;  // the descriptor whose termios is changed
+  pid_t process_group_ = getpgrp();  // never changes: asked once
   bool raw_ = false;
   bool taken_ = false;  // raw mode was taken at the start
   int saved_in_flags_ = -1, saved_out_flags_ = -1;
