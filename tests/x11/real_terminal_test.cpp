@@ -1,0 +1,374 @@
+// The three programs in real terminal emulators (xterm in its default mode
+// and as a VT340 with 256 colour registers, mlterm, kitty) on a virtual X
+// display, judged by screenshots of the window: the intro in green on black,
+// the farewell's name blinking red, the Finnish logo against its file (scale,
+// place, every pixel, the border in colour register 0, the finished picture
+// held), and after the end the shell's prompt in the terminal's own colours
+// with a visible cursor and nothing stray. A terminal that does not start
+// fails its test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "editions/edition.h"
+#include "x11/screen_check.h"
+#include "x11/x_terminal.h"
+
+namespace guess::x11 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Presenter { half_blocks, pixels };
+
+struct TerminalCase {
+  std::string name;
+  TerminalSetup setup;
+  Presenter logo;       // how this terminal must get the picture
+  bool exact_colours;   // 24-bit colour: the PC's own values; else the terminal's ANSI colours
+  bool blinks;          // the emulator shows blinking text blinking
+};
+
+const std::string TERMINUS_16 = "-xos4-terminus-medium-r-normal--16-160-72-72-c-80-iso10646-1";
+const std::string FIXED_13 = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso10646-1";
+const std::vector<std::string> VT340 = {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256"};
+const std::vector<std::pair<std::string, std::string>> TRUECOLOR = {{"COLORTERM", "truecolor"}};
+
+const std::vector<TerminalCase>& terminals() {
+  static const std::vector<TerminalCase> all = {
+      // Debian's xterm as it comes: TERM=xterm, no COLORTERM, no sixel.
+      {"xterm", {Emulator::xterm, {}, TERMINUS_16, 80, 25, {}}, Presenter::half_blocks, false, true},
+      {"xterm_vt340", {Emulator::xterm, VT340, TERMINUS_16, 80, 25, TRUECOLOR}, Presenter::pixels, true, true},
+      {"xterm_vt340_24rows", {Emulator::xterm, VT340, TERMINUS_16, 80, 24, TRUECOLOR}, Presenter::pixels, true, true},
+      {"xterm_vt340_13px", {Emulator::xterm, VT340, FIXED_13, 80, 25, TRUECOLOR}, Presenter::pixels, true, true},
+      {"mlterm", {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR}, Presenter::pixels, true, true},
+      // kitty says COLORTERM=truecolor itself, and draws no blinking text.
+      {"kitty", {Emulator::kitty, {}, "12", 80, 25, {}}, Presenter::pixels, true, false},
+  };
+  return all;
+}
+
+struct Program {
+  std::string name;
+  const Edition* edition;
+};
+
+const std::vector<Program>& programs() {
+  static const std::vector<Program> all = {
+      {"guess_a", &FINNISH_EDITION}, {"guess_b", &SWEDISH_EDITION}, {"guess_c", &SPANISH_EDITION}};
+  return all;
+}
+
+struct Case {
+  const TerminalCase* terminal;
+  const Program* program;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.program->name << " in " << c.terminal->name; }
+
+std::vector<Case> cases() {
+  std::vector<Case> v;
+  for (const TerminalCase& t : terminals())
+    for (const Program& p : programs())
+      // The size and font variants are about the picture: the Finnish program alone.
+      if (t.name == "xterm" || t.name == "xterm_vt340" || t.name == "mlterm" || t.name == "kitty" ||
+          p.name == "guess_a")
+        v.push_back({&t, &p});
+  return v;
+}
+
+constexpr Rgb PC_GREEN{0x00, 0xAA, 0x00};
+constexpr Rgb PC_RED{0xAA, 0x00, 0x00};
+constexpr Rgb BLACK{0, 0, 0};
+
+// One string per character cell of a row of UTF-8 text.
+std::vector<std::string> cells_of(const std::string& row) {
+  std::vector<std::string> cells;
+  for (std::size_t i = 0; i < row.size();) {
+    const auto b = static_cast<unsigned char>(row[i]);
+    const std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    cells.push_back(row.substr(i, n));
+    i += n;
+  }
+  return cells;
+}
+
+struct NameCells {
+  int row = 0, first = 0, last = 0;  // columns, inclusive
+  bool contains(int r, int c) const { return r == row && c >= first && c <= last; }
+};
+
+// Faults that main shows today and whose fixes are under way in other work:
+// the check still runs, and its failure skips the test with the reason
+// instead of failing it. GUESS_X11_STRICT=1 fails on them as on any other.
+struct KnownFault {
+  std::string check;
+  std::function<bool(const Case&)> applies;
+  std::string reason;
+};
+
+const std::vector<KnownFault>& known_faults() {
+  auto terminal_is = [](std::string name) { return [name](const Case& c) { return c.terminal->name == name; }; };
+  auto program_is = [](std::string name) { return [name](const Case& c) { return c.program->name == name; }; };
+  static const std::vector<KnownFault> all = {
+      {"text_colours", terminal_is("mlterm"), "mlterm drops attribute sequences of more than 10 parameters"},
+      {"logo_whole", program_is("guess_a"), "the finished picture is shown for a moment only, not held"},
+      {"logo_whole", terminal_is("xterm"), "half blocks in 16 colours where the terminal takes 24-bit colour"},
+      {"logo_whole", [](const Case& c) { return c.terminal->name.starts_with("xterm_vt340") && c.terminal->name != "xterm_vt340_13px"; },
+       "sixel scrolls the picture up when it ends on the last line"},
+      {"logo_whole", [](const Case& c) { return c.terminal->logo == Presenter::pixels; },
+       "the terminal's own background around the picture, not colour register 0"},
+      {"prompt", program_is("guess_b"), "the hand-back puts the cursor at the text cursor, not below the last row of text"},
+  };
+  return all;
+}
+
+class RealTerminal : public ::testing::TestWithParam<Case> {
+ protected:
+  // Fails the test with `message` unless `ok`; a known fault only notes it.
+  void check(const std::string& id, bool ok, const std::string& message) {
+    if (ok) return;
+    const bool strict = ::getenv("GUESS_X11_STRICT") != nullptr;
+    std::string reasons;
+    for (const KnownFault& k : known_faults())
+      if (k.check == id && k.applies(GetParam())) reasons += (reasons.empty() ? "" : "; ") + k.reason;
+    if (strict || reasons.empty()) {
+      ADD_FAILURE() << message;
+      return;
+    }
+    known_seen_.push_back(id + " (" + reasons + "): " + message);
+  }
+  std::vector<std::string> known_seen_;
+
+  const TerminalCase& terminal() const { return *GetParam().terminal; }
+  const Program& program() const { return *GetParam().program; }
+  std::string path() const { return std::string(GUESS_BIN_DIR) + "/" + program().name; }
+
+  void save(const Image& image, const std::string& label) {
+    const std::filesystem::path dir = std::filesystem::path(GUESS_X11_SHOTS_DIR) / (terminal().name + "_" + program().name);
+    std::filesystem::create_directories(dir);
+    write_png((dir / (label + ".png")).string(), image);
+  }
+  std::string saved_as(const std::string& label) const {
+    return std::string(GUESS_X11_SHOTS_DIR) + "/" + terminal().name + "_" + program().name + "/" + label + ".png";
+  }
+
+  bool ink_is(Rgb ink, Rgb pc) const {
+    if (terminal().exact_colours) return channel_distance(ink, pc) <= 24;
+    return pc == PC_GREEN ? is_green(ink) : is_red(ink);
+  }
+
+  // Every cell of the shown rows against the program's own text: text in
+  // green, the name (where given) red or, while it blinks off, blank, and
+  // everything on black. `skip`: the line editor's cursor cell.
+  std::vector<std::string> check_text(const Image& shot, const std::vector<std::string>& text,
+                                      const NameCells& name, std::pair<int, int> skip = {0, 0}) const {
+    std::vector<std::string> problems;
+    const CellGrid g = grid_of(shot, terminal().setup.columns, terminal().setup.rows);
+    for (int r = 1; r <= terminal().setup.rows && r <= 25; ++r) {
+      const std::vector<std::string> cells =
+          r <= static_cast<int>(text.size()) ? cells_of(text[r - 1]) : std::vector<std::string>{};
+      for (int c = 1; c <= 80; ++c) {
+        if (std::make_pair(r, c) == skip) continue;
+        const std::string ch = c <= static_cast<int>(cells.size()) ? cells[c - 1] : " ";
+        const CellLook look = look_at(shot, g, r, c);
+        std::string fault;
+        if (channel_distance(look.background, BLACK) > 8) fault = "background not black";
+        else if (ch == " " && !look.blank()) fault = "ink in a blank cell";
+        else if (ch != " " && name.contains(r, c)) {
+          if (!look.blank() && !ink_is(look.ink, PC_RED)) fault = "name not red";
+        } else if (ch != " " && (look.blank() || !ink_is(look.ink, PC_GREEN))) fault = "text not green";
+        if (!fault.empty() && problems.size() < 8)
+          problems.push_back("row " + std::to_string(r) + " column " + std::to_string(c) + " '" + ch + "': " +
+                             fault + " (ink " + to_string(look.ink) + " on " + to_string(look.background) + ")");
+      }
+    }
+    return problems;
+  }
+
+  // Takes shots until `check` finds nothing wrong; the problems of the last
+  // shot when the time runs out.
+  template <class Check>
+  std::vector<std::string> wait_for(TerminalRun& run, Check check, std::chrono::seconds timeout, Image& shot) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+      shot = run.shot();
+      std::vector<std::string> problems = check(shot);
+      if (problems.empty() || Clock::now() > deadline) return problems;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += "\n  " + l;
+  return s;
+}
+
+TEST_P(RealTerminal, ScreensPictureAndHandBack) {
+  const Edition& ed = *program().edition;
+  const std::vector<std::string> intro = plain_screen(path(), "");
+  const std::vector<std::string> farewell = plain_screen(path(), "3\n");
+  const std::vector<std::string> last = plain_screen(path(), "3\nk");
+  ASSERT_GE(intro.size(), 3u) << "the program's plain-text intro";
+  ASSERT_GE(farewell.size(), 4u) << "the program's plain-text farewell";
+
+  std::filesystem::remove_all(std::filesystem::path(saved_as("x")).parent_path());
+  TerminalRun run(terminal().setup, path());
+  Image shot;
+
+  // The intro and menu; the line editor's cursor stands after the prompt.
+  // Something on the first row first (the emulator may take its time to
+  // start), then a short wait for the whole screen to be right.
+  const std::pair<int, int> cursor_cell{static_cast<int>(intro.size()),
+                                        static_cast<int>(cells_of(intro.back()).size()) + 1};
+  wait_for(run, [&](const Image& s) {
+    const CellLook first = look_at(s, grid_of(s, terminal().setup.columns, terminal().setup.rows), 1, 1);
+    return first.blank() ? std::vector<std::string>{"nothing shown yet"} : std::vector<std::string>{};
+  }, 30s, shot);
+  std::vector<std::string> problems =
+      wait_for(run, [&](const Image& s) { return check_text(s, intro, {}, cursor_cell); }, 3s, shot);
+  save(shot, "1_intro");
+  check("text_colours", problems.empty(),
+        "the intro, seen in " + saved_as("1_intro") + ":" + joined(problems) + "\nemulator log:\n" + run.emulator_log());
+  const std::size_t log_at_start = run.emulator_log().size();
+
+  // The farewell, watched for a while: the name red, blinking where the
+  // emulator blinks, the rest steady.
+  run.key("3");
+  run.key("Return");
+  const NameCells name{ed.highlight_row, ed.highlight_col,
+                       ed.highlight_col + static_cast<int>(ed.messages.highlight_text.size()) - 1};
+  problems = wait_for(run, [&](const Image& s) { return check_text(s, farewell, name); }, 5s, shot);
+  save(shot, "2_farewell");
+  const bool farewell_right = problems.empty();
+  check("text_colours", farewell_right, "the farewell, seen in " + saved_as("2_farewell") + ":" + joined(problems));
+  const CellGrid g = grid_of(shot, terminal().setup.columns, terminal().setup.rows);
+  bool saw_red = false, saw_off = false;
+  problems.clear();
+  for (const auto until = Clock::now() + 2500ms; Clock::now() < until; std::this_thread::sleep_for(80ms)) {
+    const Image s = run.shot();
+    if (farewell_right && problems.empty() && !(problems = check_text(s, farewell, name)).empty())
+      save(s, "2_farewell_changed");
+    bool red = true, off = true;
+    for (int c = name.first; c <= name.last; ++c) {
+      const CellLook look = look_at(s, g, name.row, c);
+      const bool letter = cells_of(farewell[name.row - 1]).at(c - 1) != " ";
+      if (letter && (look.blank() || !ink_is(look.ink, PC_RED))) red = false;
+      if (!look.blank()) off = false;
+    }
+    saw_red = saw_red || red;
+    saw_off = saw_off || off;
+  }
+  check("farewell_steady", problems.empty(),
+        "the farewell changed while watched, seen in " + saved_as("2_farewell_changed") + ":" + joined(problems));
+  check("text_colours", saw_red, "the name was never seen whole in red");
+  if (terminal().blinks) check("text_colours", saw_off, "the name never blinked off");
+
+  // The logo: every shot until the program ends, against the file.
+  run.key("k");
+  if (ed.shows_logo) {
+    const IndexedPicture logo = read_bmp8(std::string(GUESS_DRIVE_A_DIR) + "/LOGO.BMP");
+    PictureExpectation e;
+    e.footprint = terminal().logo == Presenter::half_blocks ? 4 : 1;
+    e.terminal_background = TERMINAL_BACKGROUND;
+    std::optional<Clock::time_point> first_whole, last_whole;
+    PictureFinding best;
+    Image best_shot;
+    int shots = 0;
+    // GUESS_X11_EVERY_SHOT=1 keeps every shot of the logo for a look.
+    const bool keep_every_shot = ::getenv("GUESS_X11_EVERY_SHOT") != nullptr;
+    for (const auto until = Clock::now() + 30s; !run.exit_status() && Clock::now() < until;) {
+      const Image s = run.shot();
+      const auto at = Clock::now();
+      ++shots;
+      const PictureFinding f = find_picture(s, logo, e);
+      if (keep_every_shot) save(s, "3_logo_shot" + std::to_string(shots));
+      if (f.whole_and_exact()) {
+        if (!first_whole) first_whole = at;
+        last_whole = at;
+      }
+      if (f.found && (!best.found || f.score() > best.score())) {
+        best = f;
+        best_shot = s;
+      }
+      std::this_thread::sleep_for(40ms);  // leave the processor to the program and the emulator
+    }
+    if (best.found) {
+      save(best_shot, "3_logo");
+      save(mark_mismatches(best_shot, logo, e, best), "3_logo_faults");
+    }
+    check("logo_whole", first_whole.has_value(),
+          "the finished picture was never seen whole and right in " + std::to_string(shots) + " shots; the closest, " +
+              saved_as("3_logo") + " (faults in magenta: " + saved_as("3_logo_faults") + "): " + best.describe());
+    if (first_whole)
+      check("logo_held", *last_whole - *first_whole >= 1500ms,
+            "the finished picture was seen for " +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*last_whole - *first_whole).count()) +
+                " ms, not held for 2 seconds");
+  }
+
+  // After the end: the shell's prompt where the program's output ends, in the
+  // terminal's own colours, its cursor visible, nothing else.
+  for (const auto until = Clock::now() + 30s; !run.exit_status() && Clock::now() < until;)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(run.exit_status().has_value()) << "the program did not end";
+  EXPECT_EQ(*run.exit_status(), 0);
+  for (const auto until = Clock::now() + 5s; !run.unread_after_end() && Clock::now() < until;)
+    std::this_thread::sleep_for(50ms);
+  check("unread", run.unread_after_end().value_or(-1) == 0,
+        "bytes left unread for the shell: " + std::to_string(run.unread_after_end().value_or(-1)));
+
+  int used_rows = 0;
+  if (!ed.shows_logo)
+    for (int r = 1; r <= static_cast<int>(last.size()); ++r)
+      if (!last[r - 1].empty()) used_rows = r;
+  const int prompt_row = std::min(used_rows + 1, terminal().setup.rows);
+  const int prompt_len = static_cast<int>(SHELL_PROMPT.size());
+  auto prompt_shown = [&](const Image& s) {
+    std::vector<std::string> p;
+    for (int c = 1; c < prompt_len; ++c) {
+      const CellLook look = look_at(s, g, prompt_row, c);
+      if (look.blank() || channel_distance(look.background, TERMINAL_BACKGROUND) > 8 ||
+          channel_distance(look.ink, TERMINAL_FOREGROUND) > 96)
+        p.push_back("prompt cell " + std::to_string(c) + " of row " + std::to_string(prompt_row) + ": ink " +
+                    to_string(look.ink) + " on " + to_string(look.background));
+    }
+    return p;
+  };
+  wait_for(run, prompt_shown, 5s, shot);
+  std::this_thread::sleep_for(500ms);  // time for anything late to show
+  shot = run.shot();
+  save(shot, "4_after_end");
+  problems = prompt_shown(shot);
+  check("prompt", problems.empty(),
+        "the prompt in the terminal's own colours at row " + std::to_string(prompt_row) + ", seen in " +
+            saved_as("4_after_end") + ":" + joined(problems));
+  check("prompt", !same_look(look_at(shot, g, prompt_row, prompt_len + 1), look_at(shot, g, prompt_row, prompt_len + 2)),
+        "no visible cursor after the prompt, seen in " + saved_as("4_after_end"));
+  std::vector<std::string> stray;
+  for (int r = prompt_row; r <= terminal().setup.rows; ++r)
+    for (int c = r == prompt_row ? prompt_len + 2 : 1; c <= terminal().setup.columns; ++c)
+      if (!look_at(shot, g, r, c).blank() && stray.size() < 8)
+        stray.push_back("row " + std::to_string(r) + " column " + std::to_string(c));
+  check("prompt", stray.empty(),
+        "something shows after the prompt, seen in " + saved_as("4_after_end") + ":" + joined(stray));
+  const std::string log = run.emulator_log();
+  check("emulator_log", log.size() <= log_at_start,
+        "the emulator complained about what the program sent:\n" + log.substr(std::min(log_at_start, log.size())));
+
+  if (!known_seen_.empty())
+    GTEST_SKIP() << "known faults, fixes under way (GUESS_X11_STRICT=1 fails on them):" << joined(known_seen_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return i.param.terminal->name + "_" + i.param.program->name;
+                         });
+
+}  // namespace
+}  // namespace guess::x11

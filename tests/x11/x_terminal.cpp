@@ -1,0 +1,267 @@
+#include "x11/x_terminal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace guess::x11 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a shell command, returns its standard output.
+std::string capture(const std::string& command, int* status = nullptr) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) throw std::runtime_error("cannot run: " + command);
+  char buf[65536];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  const int st = ::pclose(p);
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+bool alive(pid_t pid) {
+  int st = 0;
+  return ::waitpid(pid, &st, WNOHANG) == 0;
+}
+
+// Ends a child (and its process group) that this harness started, then reaps it.
+void end_child(pid_t pid, bool group) {
+  if (pid <= 0) return;
+  ::kill(group ? -pid : pid, SIGTERM);
+  for (int i = 0; i < 100; ++i) {
+    int st = 0;
+    if (::waitpid(pid, &st, WNOHANG) != 0) return;
+    std::this_thread::sleep_for(20ms);
+  }
+  ::kill(group ? -pid : pid, SIGKILL);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+}
+
+// Starts a program with exactly this environment, its output to `log`, in
+// a process group of its own.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
+  std::vector<char*> a, e;
+  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  e.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in >= 0) ::dup2(in, 0);
+    if (out >= 0) {
+      ::dup2(out, 1);
+      ::dup2(out, 2);
+    }
+    ::execvpe(a[0], a.data(), e.data());
+    ::_exit(127);
+  }
+  ::setpgid(pid, pid);
+  return pid;
+}
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = ::getenv(name);
+  return v ? v : fallback;
+}
+
+void write_text(const fs::path& path, const std::string& text, bool executable = false) {
+  std::ofstream(path) << text;
+  if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+}
+
+}  // namespace
+
+XServer::XServer() {
+  for (int n = 40; n <= 59; ++n) {
+    // Tests running at the same time each hold the number they try; the
+    // hold ends with the process, whatever way it ends.
+    const std::string claim = "/tmp/guess_x11_display" + std::to_string(n) + ".lock";
+    const int fd = ::open(claim.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+      ::close(fd);
+      continue;
+    }
+    const std::string name = ":" + std::to_string(n);
+    const std::string log = "/tmp/guess_x11_xvfb" + std::to_string(n) + ".log";
+    const pid_t pid = spawn({"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                            {"PATH=" + env_or("PATH", "/usr/bin:/bin")}, log);
+    for (int i = 0; i < 250 && alive(pid); ++i) {
+      int st = -1;
+      capture("xwininfo -root -display " + name + " >/dev/null 2>&1", &st);
+      if (st == 0) {
+        name_ = name;
+        pid_ = pid;
+        claim_fd_ = fd;
+        return;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    end_child(pid, false);
+    ::close(fd);
+  }
+  throw std::runtime_error("no X display of :40 to :59 could be started (is Xvfb installed?)");
+}
+
+XServer::~XServer() {
+  end_child(pid_, false);
+  if (claim_fd_ >= 0) ::close(claim_fd_);
+}
+
+TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program) {
+  server_ = std::make_unique<XServer>();
+  std::string tmpl = "/tmp/guess_x11_XXXXXX";
+  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+  const fs::path dir = dir_;
+  const std::string title = "guess-x11-" + dir.filename().string();
+
+  std::string run = "#!/bin/sh\nenv";
+  for (const auto& [k, v] : setup.env) run += " " + quote(k + "=" + v);
+  run += " " + quote(program) + "\n";
+  run += "echo $? > " + quote(dir_ + "/status.part") + " && mv " + quote(dir_ + "/status.part") + " " +
+         quote(dir_ + "/status") + "\n";
+  run += quote(GUESS_X11_UNREAD_PROBE) + " > " + quote(dir_ + "/unread.part") + " && mv " +
+         quote(dir_ + "/unread.part") + " " + quote(dir_ + "/unread") + "\n";
+  run += "HISTFILE=/dev/null PS1=" + quote(std::string(SHELL_PROMPT)) + " exec bash --norc --noprofile -i\n";
+  write_text(dir / "run.sh", run, true);
+
+  const std::string geometry = std::to_string(setup.columns) + "x" + std::to_string(setup.rows) + "+0+0";
+  std::vector<std::string> argv;
+  switch (setup.emulator) {
+    case Emulator::xterm:
+      argv = {"xterm", "-display", server_->name(), "-geometry", geometry, "-fn", setup.font, "-b", "0", "-bw", "0",
+              "-bg", "white", "-fg", "black", "+sb", "-title", title, "-xrm", "XTerm*cursorBlink: false"};
+      break;
+    case Emulator::mlterm:
+      fs::create_directories(dir / ".mlterm");
+      write_text(dir / ".mlterm" / "aafont", "DEFAULT = DejaVu Sans Mono\nISO10646_UCS4_1 = DejaVu Sans Mono\n");
+      argv = {"mlterm", "--display", server_->name(), "-g", geometry, "-w", setup.font, "-b", "white", "-f",
+              "black", "--border", "0", "--sb=false", "-T", title};
+      break;
+    case Emulator::kitty:
+      write_text(dir / "kitty.conf", "font_family DejaVu Sans Mono\nfont_size " + setup.font +
+                                         "\ninitial_window_width " + std::to_string(setup.columns) +
+                                         "c\ninitial_window_height " + std::to_string(setup.rows) +
+                                         "c\nremember_window_size no\nwindow_padding_width 0\n"
+                                         "placement_strategy top-left\nbackground #ffffff\nforeground #000000\n"
+                                         "cursor_blink_interval 0\nenable_audio_bell no\nupdate_check_interval 0\n"
+                                         "linux_display_server x11\nshell_integration disabled\n"
+                                         "confirm_os_window_close 0\n");
+      argv = {"kitty", "--config", dir_ + "/kitty.conf", "--title", title};
+      break;
+  }
+  argv.insert(argv.end(), setup.options.begin(), setup.options.end());
+  if (setup.emulator != Emulator::kitty) argv.push_back("-e");
+  argv.insert(argv.end(), {"/bin/sh", dir_ + "/run.sh"});
+
+  fs::create_directories(dir / "runtime");
+  fs::permissions(dir / "runtime", fs::perms::owner_all);
+  const std::vector<std::string> env = {
+      "PATH=" + env_or("PATH", "/usr/bin:/bin"), "HOME=" + dir_, "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+      "DISPLAY=" + server_->name(), "XDG_RUNTIME_DIR=" + dir_ + "/runtime", "XDG_CONFIG_HOME=" + dir_ + "/config",
+      "LIBGL_ALWAYS_SOFTWARE=1", "USER=" + env_or("USER", "root")};
+  pid_ = spawn(argv, env, dir_ + "/emulator.log");
+
+  // The window, once it shows, takes the keyboard.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (window_.empty()) {
+    if (!alive(pid_)) {
+      pid_ = -1;
+      throw std::runtime_error(argv[0] + " ended at start:\n" + emulator_log());
+    }
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error(argv[0] + " showed no window within a minute:\n" + emulator_log());
+    std::istringstream ids(x("xdotool search --onlyvisible --name " + quote("^" + title + "$")));
+    ids >> window_;
+    if (window_.empty()) std::this_thread::sleep_for(100ms);
+  }
+  x("xdotool windowfocus --sync " + window_);
+}
+
+TerminalRun::~TerminalRun() {
+  end_child(pid_, true);
+  server_.reset();
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+std::string TerminalRun::x(const std::string& command, int* status) const {
+  return capture("DISPLAY=" + server_->name() + " " + command + " 2>/dev/null", status);
+}
+
+Image TerminalRun::shot() {
+  int status = -1;
+  const std::string dump = x("xwd -id " + window_ + " -nobdrs -silent", &status);
+  if (status != 0) throw std::runtime_error("xwd failed on window " + window_);
+  return parse_xwd(dump);
+}
+
+void TerminalRun::key(const std::string& name) { x("xdotool key --delay 30 " + quote(name)); }
+
+std::optional<std::string> TerminalRun::read_file(const std::string& name) const {
+  std::ifstream in(dir_ + "/" + name);
+  if (!in) return std::nullopt;
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::optional<int> TerminalRun::exit_status() const {
+  const auto s = read_file("status");
+  if (!s) return std::nullopt;
+  return std::stoi(*s);
+}
+
+std::optional<long> TerminalRun::unread_after_end() const {
+  const auto s = read_file("unread");
+  if (!s) return std::nullopt;
+  return std::stol(*s);
+}
+
+std::string TerminalRun::emulator_log() const { return read_file("emulator.log").value_or(""); }
+
+std::vector<std::string> plain_screen(const std::string& program, const std::string& keys) {
+  char tmpl[] = "/tmp/guess_x11_keys_XXXXXX";
+  const int fd = ::mkstemp(tmpl);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  if (::write(fd, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    ::close(fd);
+    throw std::runtime_error("cannot write the keys");
+  }
+  ::close(fd);
+  const std::string out = capture("env -i PATH=/usr/bin:/bin LANG=C.UTF-8 " + quote(program) + " < " + tmpl);
+  ::unlink(tmpl);
+  std::vector<std::string> rows;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) rows.push_back(line);
+  return rows;
+}
+
+}  // namespace guess::x11
