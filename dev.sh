@@ -20,6 +20,8 @@ TEST_PACKAGES=(
   libbenchmark-dev                               # benchmarks
   dpkg-dev lintian man-db file                   # install and package checks
   emscripten nodejs chromium python3             # the web page and its browser tests
+  xvfb xterm mlterm kitty xdotool x11-apps x11-utils  # real terminals on a virtual display
+  xfonts-base xfonts-terminus fonts-dejavu-core libgl1-mesa-dri zlib1g-dev
 )
 WEB_PACKAGES=(
   cmake ninja-build emscripten python3
@@ -97,7 +99,9 @@ case "${1:-play}" in
   test)
     install_missing test
     build build -DBUILD_TESTING=ON
-    ctest --test-dir build --output-on-failure -j "$(nproc)"
+    ctest --test-dir build --output-on-failure -j "$(nproc)" -LE x11
+    # xterm, mlterm and kitty on virtual X displays, judged by screenshots.
+    ctest --test-dir build --output-on-failure -j "$(nproc)" -L x11
     tests/package/run.sh
     # The page in headless chromium.
     build_web

@@ -213,7 +213,8 @@ TerminalRun::~TerminalRun() {
 }
 
 std::string TerminalRun::x(const std::string& command, int* status) const {
-  return capture("DISPLAY=" + server_->name() + " " + command + " 2>/dev/null", status);
+  // No X tool may hang a test.
+  return capture("DISPLAY=" + server_->name() + " timeout 20 " + command + " 2>/dev/null", status);
 }
 
 Image TerminalRun::shot() {
