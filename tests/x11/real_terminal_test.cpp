@@ -121,7 +121,6 @@ const std::vector<KnownFault>& known_faults() {
        "sixel scrolls the picture up when it ends on the last line"},
       {"logo_whole", [](const Case& c) { return c.terminal->logo == Presenter::pixels; },
        "the terminal's own background around the picture, not colour register 0"},
-      {"prompt", program_is("guess_b"), "the hand-back puts the cursor at the text cursor, not below the last row of text"},
   };
   return all;
 }
@@ -342,13 +341,21 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   };
   wait_for(run, prompt_shown, 5s, shot);
   std::this_thread::sleep_for(500ms);  // time for anything late to show
+  run.focus();
   shot = run.shot();
   save(shot, "4_after_end");
   problems = prompt_shown(shot);
   check("prompt", problems.empty(),
         "the prompt in the terminal's own colours at row " + std::to_string(prompt_row) + ", seen in " +
             saved_as("4_after_end") + ":" + joined(problems));
-  check("prompt", !same_look(look_at(shot, g, prompt_row, prompt_len + 1), look_at(shot, g, prompt_row, prompt_len + 2)),
+  // A blinking cursor shows within a blink period.
+  auto cursor_shown = [&](const Image& s) {
+    return !same_look(look_at(s, g, prompt_row, prompt_len + 1), look_at(s, g, prompt_row, prompt_len + 2))
+               ? std::vector<std::string>{}
+               : std::vector<std::string>{"no cursor"};
+  };
+  Image cursor_shot;
+  check("prompt", wait_for(run, cursor_shown, 2s, cursor_shot).empty(),
         "no visible cursor after the prompt, seen in " + saved_as("4_after_end"));
   std::vector<std::string> stray;
   for (int r = prompt_row; r <= terminal().setup.rows; ++r)

@@ -202,7 +202,21 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
     ids >> window_;
     if (window_.empty()) std::this_thread::sleep_for(100ms);
   }
-  x("xdotool windowfocus --sync " + window_);
+  focus();
+}
+
+void TerminalRun::focus() {
+  // A window without the focus draws its cursor hollow (invisible on a dark
+  // cell): the test's window has it, as a user's window would.
+  for (int i = 0; i < 50; ++i) {
+    x("xdotool windowfocus --sync " + window_);
+    std::istringstream id(x("xdotool getwindowfocus"));
+    std::string focused;
+    id >> focused;
+    if (focused == window_) return;
+    std::this_thread::sleep_for(100ms);
+  }
+  throw std::runtime_error("window " + window_ + " does not take the focus");
 }
 
 TerminalRun::~TerminalRun() {
@@ -224,7 +238,10 @@ Image TerminalRun::shot() {
   return parse_xwd(dump);
 }
 
-void TerminalRun::key(const std::string& name) { x("xdotool key --delay 30 " + quote(name)); }
+void TerminalRun::key(const std::string& name) {
+  focus();
+  x("xdotool key --delay 30 " + quote(name));
+}
 
 std::optional<std::string> TerminalRun::read_file(const std::string& name) const {
   std::ifstream in(dir_ + "/" + name);

@@ -62,6 +62,8 @@ class TerminalRun {
   // Typed through the X server's test extension into the focused window:
   // key names as xdotool knows them ("Return", "k").
   void key(const std::string& name);
+  // Gives the window the keyboard focus (and so its solid cursor).
+  void focus();
 
   // The program's exit status once it has ended.
   std::optional<int> exit_status() const;
