@@ -352,7 +352,15 @@ void TerminalSession::suspend() {
 }
 
 bool TerminalSession::retake() {
-  if (tty_fd_ < 0 || !in_foreground()) return false;
+  if (tty_fd_ < 0) return false;
+  if (!in_foreground()) {
+    // Continued in the background after a stop that no handler saw
+    // (SIGSTOP): the shell has the terminal and has set it up as it wants.
+    // It is taken again, settings and all, once in the foreground.
+    raw_ = false;
+    g_restore_termios = 0;
+    return false;
+  }
   if (!raw_) {
     // The user may have changed the settings while the program was stopped:
     // those are the ones to hand back.

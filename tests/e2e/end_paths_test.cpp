@@ -473,6 +473,35 @@ void expect_missing_logo_reported(ProbedRun& r) {
   EXPECT_TRUE(std::filesystem::is_empty(r.drive_path())) << "a file is left on the drive";
 }
 
+// Stopped from outside (the whole job, as the shell's Ctrl+Z would), then
+// `bg` and `fg` typed at the shell: `fg` of a running job sends no signal,
+// and the game goes on all the same, played to its end.
+void stop_bg_fg_then_play(ProbedRun& r, int stop_signal) {
+  at_menu(r, 18);
+  const pid_t pid = r.child();
+  const pid_t job = getpgid(pid);
+  ASSERT_GT(job, 0);
+  ASSERT_EQ(kill(-job, stop_signal), 0);
+  ASSERT_TRUE(eventually([&] { return proc_state(pid) == 'T'; })) << "the program stops";
+  r.wait_for("Stopped");
+  std::this_thread::sleep_for(100ms);
+  const std::string shells = r.settings_now();  // as the shell has them at its prompt
+  r.enter("bg");
+  ASSERT_TRUE(eventually([&] { return proc_state(pid) != 'T'; })) << "running in the background";
+  r.wait_for("&");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(r.settings_now(), shells) << "in the background the terminal is the shell's";
+  r.enter("fg");
+  r.wait_until_raw();
+  r.wait_until([](const Screen& s) { return s.row(18).text == "-"; }, "the menu drawn again");
+  play_a_game(r);
+  r.enter("3");
+  r.wait_for("Tack:");
+  r.tmux().type("k");
+  ASSERT_TRUE(r.ended_within(10s));
+  r.enter("exit");
+}
+
 const std::vector<EndPath>& end_paths() {
   static const std::vector<EndPath> rows = {
       {"FarewellFinnishAfterTheLogo", {"guess_a"},
@@ -972,35 +1001,12 @@ const std::vector<EndPath>& end_paths() {
          r.tmux().type("k");
        },
        End::exit_code, 0, expect_missing_logo_reported},
-      // Stopped from outside, then `bg` and `fg` typed at the shell: `fg` of a
-      // running job sends no signal, and the game goes on all the same.
+      // SIGTSTP is seen and the terminal handed back at once; SIGSTOP is not,
+      // and the shell sets the terminal up for itself.
       {"StoppedThenBgAndFgInAShellThenAGamePlayed", {.program = "guess_b", .typed_in_a_shell = true},
-       [](ProbedRun& r) {
-         at_menu(r, 18);
-         const pid_t pid = r.child();
-         const pid_t job = getpgid(pid);
-         ASSERT_GT(job, 0);
-         ASSERT_EQ(kill(-job, SIGTSTP), 0);
-         ASSERT_TRUE(eventually([&] { return proc_state(pid) == 'T'; })) << "the program stops";
-         r.wait_for("Stopped");
-         std::this_thread::sleep_for(100ms);
-         const std::string shells = r.settings_now();  // as the shell has them at its prompt
-         r.enter("bg");
-         ASSERT_TRUE(eventually([&] { return proc_state(pid) != 'T'; })) << "running in the background";
-         r.wait_for("&");
-         std::this_thread::sleep_for(200ms);
-         EXPECT_EQ(r.settings_now(), shells) << "in the background the terminal is the shell's";
-         r.enter("fg");
-         r.wait_until_raw();
-         r.wait_until([](const Screen& s) { return s.row(18).text == "-"; }, "the menu drawn again");
-         play_a_game(r);
-         r.enter("3");
-         r.wait_for("Tack:");
-         r.tmux().type("k");
-         ASSERT_TRUE(r.ended_within(10s));
-         r.enter("exit");
-       },
-       End::exit_code, 0},
+       [](ProbedRun& r) { stop_bg_fg_then_play(r, SIGTSTP); }, End::exit_code, 0},
+      {"StoppedBySigstopThenBgAndFgInAShellThenAGamePlayed", {.program = "guess_b", .typed_in_a_shell = true},
+       [](ProbedRun& r) { stop_bg_fg_then_play(r, SIGSTOP); }, End::exit_code, 0},
       // Out of memory: the terminal handed back, one line, status 1. The limit
       // is that of `ulimit -v`, set once the program has started, just above
       // what it has, so that drawing the logo runs out.
