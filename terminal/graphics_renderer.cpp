@@ -116,7 +116,7 @@ constexpr std::array<std::array<int, 4>, 4> BAYER{{{0, 8, 2, 10}, {12, 4, 14, 6}
 // The colours a depth offers, with what they look like.
 class ColorSet {
  public:
-  explicit ColorSet(ColorDepth depth) : depth_(depth) {
+  explicit ColorSet(ColorDepth depth) : depth_(depth), mix_penalty_(depth == ColorDepth::ansi16 ? 0.3f : 0.1f) {
     if (depth == ColorDepth::ansi256) {
       // The cube and the grey ramp; the first sixteen differ between terminals.
       static constexpr std::array<int, 6> LEVELS{0, 95, 135, 175, 215, 255};
@@ -186,8 +186,9 @@ class ColorSet {
       for (std::size_t j = i + 1; j < K; ++j) {
         const Entry& a = colors_[static_cast<std::size_t>(near[i].second)];
         const Entry& b = colors_[static_cast<std::size_t>(near[j].second)];
-        // Mixing far-apart colours reads as noise: a mild penalty keeps pairs close.
-        const float spread = 0.05f * distance2(a.lab, b.lab);
+        // Mixing far-apart colours reads as noise, the more so the fewer
+        // colours there are: a penalty keeps pairs close.
+        const float spread = mix_penalty_ * distance2(a.lab, b.lab);
         for (int n = 1; n < 16; ++n) {
           const float t = static_cast<float>(n) / 16.0f;
           const Linear mix{a.lin.r + (b.lin.r - a.lin.r) * t, a.lin.g + (b.lin.g - a.lin.g) * t,
@@ -203,6 +204,7 @@ class ColorSet {
   }
 
   ColorDepth depth_;
+  float mix_penalty_;
   std::vector<Entry> colors_;
   std::unordered_map<std::uint32_t, Plan> plans_;
 };

@@ -404,7 +404,7 @@ TEST(HalfBlocks, FewColoursAreMixedSoThatAnAreaLooksLikeItsColour) {
       const Lab seen = lab(srgb(sum[0] / n), srgb(sum[1] / n), srgb(sum[2] / n));
       const int r8 = (c.reg.r * 255 + 31) / 63, g8 = (c.reg.g * 255 + 31) / 63, b8 = (c.reg.b * 255 + 31) / 63;
       const Lab want = lab(r8, g8, b8);
-      EXPECT_LT(delta(seen, want), depth == ColorDepth::ansi256 ? 0.04 : 0.06)
+      EXPECT_LT(delta(seen, want), depth == ColorDepth::ansi256 ? 0.04 : 0.08)
           << "depth " << static_cast<int>(depth) << " colour " << r8 << "," << g8 << "," << b8;
     }
   }
