@@ -294,16 +294,18 @@ class Draw {
       for (int c = std::max(run, first); c <= TEXT_COLUMNS && erase_at == 0; ++c)
         if (needs(r, c)) erase_at = c;
       if (erase_at > 0) {
-        Draw erased = *this;
-        erased.write_needed(r, first, erase_at - 1);
-        erased.move_to(r, erase_at);
-        erased.set_background(bg, r, erase_at);
-        erased.out_ += "\x1b[K";
-        erased.fill(r, erase_at, r, TEXT_COLUMNS);
-        erased.write_needed(r, erase_at, TEXT_COLUMNS);
-        Draw plain = *this;
-        plain.write_needed(r, first, TEXT_COLUMNS);
-        *this = erased.out_.size() < plain.out_.size() ? std::move(erased) : std::move(plain);
+        // Both ways tried on this row alone, the shorter kept.
+        const RowState before = save(r);
+        write_needed(r, first, TEXT_COLUMNS);
+        const RowState plain = save(r);
+        restore(r, before);
+        write_needed(r, first, erase_at - 1);
+        move_to(r, erase_at);
+        set_background(bg, r, erase_at);
+        out_ += "\x1b[K";
+        fill(r, erase_at, r, TEXT_COLUMNS);
+        write_needed(r, erase_at, TEXT_COLUMNS);
+        if (plain.out.size() <= out_.size()) restore(r, plain);
         return;
       }
     }
@@ -406,6 +408,21 @@ class Draw {
     return is_blank(want.ch) && !under_cursor(r, c) && blank_look(want.attr) == blank_look(sgr_);
   }
 
+  // What a row's drawing changes, to try two ways of drawing it.
+  struct RowState {
+    std::array<Shown, TEXT_COLUMNS> cells;
+    int sgr, row, col;
+    std::string out;
+  };
+  RowState save(int r) const { return RowState{m_[r - 1], sgr_, row_, col_, out_}; }
+  void restore(int r, const RowState& s) {
+    m_[r - 1] = s.cells;
+    sgr_ = s.sgr;
+    row_ = s.row;
+    col_ = s.col;
+    out_ = s.out;
+  }
+
   // What an erase leaves in the cells from (r1, c1) to (r2, c2), row by row.
   void fill(int r1, int c1, int r2, int c2) {
     const Shown blank = bce_ ? Shown{' ', static_cast<std::uint8_t>(sgr_ < 0 ? 0x07 : sgr_), Kind::erased}
@@ -501,15 +518,21 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
       Draw all = base;
       all.clear_all(base.majority_background(1, rows));
       consider(std::move(all));
+      // From where a run of blank rows begins to the end of the screen, and
+      // from its start to where such a run ends.
       for (int r = 1; r <= rows; ++r) {
         if (!base.row_blank(r)) continue;
         const int bg = background(screen.cell(r, 1).attr);
-        Draw below = base;
-        below.erase_below(r, bg);
-        consider(std::move(below));
-        Draw above = base;
-        above.erase_above(r, bg);
-        consider(std::move(above));
+        if (r == 1 || !base.row_blank(r - 1)) {
+          Draw below = base;
+          below.erase_below(r, bg);
+          consider(std::move(below));
+        }
+        if (r == rows || !base.row_blank(r + 1)) {
+          Draw above = base;
+          above.erase_above(r, bg);
+          consider(std::move(above));
+        }
       }
     }
   }
