@@ -21,11 +21,10 @@ fail() {
   failures=$((failures + 1))
 }
 
-# run_from <dir> <program> [args...]: the program with the keys of one short
-# game (farewell, a key), from a folder of its own, with no drive A: setting.
-# Prints its exit status and keeps its output in $scratch/out.
-run_from() {
-  local dir=$1; shift
+# run_elsewhere <program>: the program with the keys of a short game
+# (farewell, a key), started from a folder of its own with no drive A:
+# setting. Prints its exit status and keeps its output in $scratch/out.
+run_elsewhere() {
   mkdir -p "$scratch/elsewhere"
   local status=0
   (cd "$scratch/elsewhere" && printf '3\n\n' | env -u GUESS_DRIVE_A "$@" >"$scratch/out" 2>&1) || status=$?
@@ -41,11 +40,11 @@ check_layout() {
   done
   [ -f "$root/$drive/LOGO.BMP" ] || fail "$name: no $drive/LOGO.BMP"
   local status
-  status=$(run_from "$scratch" "$root/$bindir/guess_a")
+  status=$(run_elsewhere "$root/$bindir/guess_a")
   [ "$status" = 0 ] || fail "$name: guess_a ended with $status: $(cat "$scratch/out")"
   # The same install without its data: a drive without a disk.
   mv "$root/$drive" "$root/$drive.away"
-  status=$(run_from "$scratch" "$root/$bindir/guess_a")
+  status=$(run_elsewhere "$root/$bindir/guess_a")
   [ "$status" = 1 ] || fail "$name: without data guess_a ended with $status"
   grep -q "Disk not ready" "$scratch/out" || fail "$name: without data no 'Disk not ready': $(cat "$scratch/out")"
   mv "$root/$drive.away" "$root/$drive"
@@ -113,7 +112,7 @@ dpkg-deb -x "$deb" "$scratch/unpacked"
 for p in guess_a guess_b guess_c; do
   [[ "$(file "$scratch/unpacked/usr/games/$p")" == *", stripped"* ]] || fail "package: $p is not stripped"
 done
-status=$(run_from "$scratch" "$scratch/unpacked/usr/games/guess_a")
+status=$(run_elsewhere "$scratch/unpacked/usr/games/guess_a")
 [ "$status" = 0 ] || fail "package: unpacked guess_a ended with $status: $(cat "$scratch/out")"
 # Errors and warnings fail; the informational tags are shown.
 lintian_out=$(lintian --fail-on error,warning --display-info "$deb" 2>&1) || fail "lintian: $lintian_out"
