@@ -6,6 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
+#include "console/program_end.h"
+#include "editions/edition.h"
+#include "engine/engine.h"
+#include "headless/headless_host.h"
 #include "support/terminal_model.h"
 
 namespace guess {
@@ -438,6 +443,94 @@ TEST(TextRenderer, InvalidateRedrawsEverything) {
     rig.term.feed("\x1b[0m\x1b[2J");  // whatever was there is gone after a resize
     ASSERT_EQ(rig.show(screen, CursorShape::hidden), "") << "after invalidate";
   }
+}
+
+}  // namespace
+}  // namespace guess
+
+namespace guess {
+namespace {
+
+// A whole Swedish game as the program presents it, one key per wait: menu 1,
+// a dozen lines that are no number (the window scrolls), the guesses by
+// halving to 56 (the first number drawn at noon), a name, menu 2, a key,
+// menu 3, a key. Each screen with the key that led to it.
+class Recorder : public HeadlessHost {
+ public:
+  struct Shot {
+    TextScreen screen;
+    CursorShape cursor;
+    char key;  // 0 before the first key
+  };
+  explicit Recorder(std::string script) : script_(std::move(script)) {}
+  void present(const Frame& frame) override {
+    HeadlessHost::present(frame);
+    if (frame.text != nullptr) shots.push_back(Shot{*frame.text, frame.cursor, last_});
+  }
+  WaitOutcome wait_for_input() override {
+    if (keys_left() == 0 && next_ < script_.size()) {
+      last_ = script_[next_++];
+      type(std::string(1, last_));
+    }
+    return HeadlessHost::wait_for_input();
+  }
+  std::vector<Shot> shots;
+
+ private:
+  std::string script_;
+  std::size_t next_ = 0;
+  char last_ = 0;
+};
+
+std::vector<Recorder::Shot> swedish_game() {
+  std::string keys = "1\r";
+  for (int i = 0; i < 12; ++i) keys += "x\r";
+  keys += "50\r75\r62\r56\rAda\r2\r 3\r ";
+  Recorder recorder(keys);
+  Console console(recorder, std::string(SWEDISH_EDITION.module_name));
+  try {
+    run_program(SWEDISH_EDITION, console, nullptr);
+  } catch (const ProgramEnd&) {
+  }
+  return recorder.shots;
+}
+
+TEST(TextRenderer, WholeGameShowsOnEveryTerminal) {
+  const std::vector<Recorder::Shot> shots = swedish_game();
+  ASSERT_GT(shots.size(), 40u);
+  bool farewell = false;
+  for (int r = 1; r <= TEXT_ROWS; ++r) farewell = farewell || shots.back().screen.row_text(r).find("Tack:") != std::string::npos;
+  EXPECT_TRUE(farewell) << "the script played to the farewell";
+  for (const Terminal& s : SETUPS) {
+    SCOPED_TRACE(describe(s));
+    Rig rig(s.size, s.colors, s.bce);
+    for (std::size_t i = 0; i < shots.size(); ++i) ASSERT_EQ(rig.show(shots[i].screen, shots[i].cursor), "") << "screen " << i;
+  }
+}
+
+TEST(TextRenderer, WholeGameChangesAreSmall) {
+  const std::vector<Recorder::Shot> shots = swedish_game();
+  Rig rig({25, 80}, TextColors::ansi16, true);
+  int echoes = 0, scrolls = 0;
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    ASSERT_EQ(rig.show(shots[i].screen, shots[i].cursor), "") << "screen " << i;
+    if (i == 0) continue;
+    const std::string b = body(rig.last);
+    const char key = shots[i].key;
+    if (key >= '0' && key <= 'z' && shots[i].cursor != CursorShape::hidden) {
+      ++echoes;
+      EXPECT_LE(b.size(), 8u) << "echo of " << key << " at screen " << i << ": " << b;
+    }
+    if (shots[i].screen.window_scrolls() != shots[i - 1].screen.window_scrolls()) {
+      ++scrolls;
+      EXPECT_LE(rig.last.size(), 100u) << "a scroll of the window at screen " << i << ": " << b;
+    }
+    if (i == 2) {
+      EXPECT_LE(rig.last.size(), 100u) << "menu 1 to the game: " << b;
+    }
+  }
+  EXPECT_GT(echoes, 15);
+  EXPECT_GT(scrolls, 3);
 }
 
 }  // namespace
