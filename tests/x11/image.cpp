@@ -10,9 +10,7 @@
 
 namespace guess::x11 {
 
-int channel_distance(Rgb a, Rgb b) {
-  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-}
+int channel_distance(Rgb a, Rgb b) { return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}); }
 
 std::string to_string(Rgb c) {
   char s[16];
@@ -62,16 +60,45 @@ void put_chunk(std::string& out, const char* type, const std::string& data) {
   put32(static_cast<std::uint32_t>(data.size()));
   const std::string body = std::string(type, 4) + data;
   out += body;
-  put32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  put32(static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 }  // namespace
 
+Image crop(const Image& image, int w, int h) {
+  Image out{std::min(w, image.width), std::min(h, image.height), {}};
+  out.pixels.reserve(static_cast<std::size_t>(out.width) * out.height);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(image.at(x, y));
+  return out;
+}
+
 Image parse_xwd(const std::string& b) {
   // The header's fields, in their order (each 32 bits, most significant byte first).
-  enum Field { header_size, version, format, depth, width, height, xoffset, byte_order, bitmap_unit, bit_order,
-               pad, bits_per_pixel, bytes_per_line, visual_class, red_mask, green_mask, blue_mask, bits_per_rgb,
-               map_entries, colours, field_count = 25 };
+  enum Field {
+    header_size,
+    version,
+    format,
+    depth,
+    width,
+    height,
+    xoffset,
+    byte_order,
+    bitmap_unit,
+    bit_order,
+    pad,
+    bits_per_pixel,
+    bytes_per_line,
+    visual_class,
+    red_mask,
+    green_mask,
+    blue_mask,
+    bits_per_rgb,
+    map_entries,
+    colours,
+    field_count = 25
+  };
   std::uint32_t h[field_count];
   for (int i = 0; i < field_count; ++i) h[i] = big32(b, 4 * i);
   constexpr std::uint32_t ZPIXMAP = 2, TRUE_COLOUR = 4, DIRECT_COLOUR = 5;

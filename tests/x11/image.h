@@ -24,6 +24,9 @@ struct Image {
   Rgb& at(int x, int y) { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
+// The top-left w x h of an image.
+Image crop(const Image& image, int w, int h);
+
 // A window dump as `xwd` writes it (a 24- or 32-bit true-colour ZPixmap).
 // Throws std::runtime_error on anything else.
 Image parse_xwd(const std::string& bytes);

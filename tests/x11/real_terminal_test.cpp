@@ -9,8 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <thread>
 
 #include "editions/edition.h"
@@ -22,14 +23,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Presenter { half_blocks, pixels };
+enum class Presenter { half_blocks, sixel, kitty };
 
 struct TerminalCase {
   std::string name;
   TerminalSetup setup;
-  Presenter logo;       // how this terminal must get the picture
-  bool exact_colours;   // 24-bit colour: the PC's own values; else the terminal's ANSI colours
-  bool blinks;          // the emulator shows blinking text blinking
+  Presenter logo;      // how this terminal must get the picture
+  bool exact_colours;  // 24-bit colour: the PC's own values; else the terminal's ANSI colours
+  bool blinks;         // the emulator shows blinking text blinking
 };
 
 const std::string TERMINUS_16 = "-xos4-terminus-medium-r-normal--16-160-72-72-c-80-iso10646-1";
@@ -41,12 +42,12 @@ const std::vector<TerminalCase>& terminals() {
   static const std::vector<TerminalCase> all = {
       // Debian's xterm as it comes: TERM=xterm, no COLORTERM, no sixel.
       {"xterm", {Emulator::xterm, {}, TERMINUS_16, 80, 25, {}}, Presenter::half_blocks, false, true},
-      {"xterm_vt340", {Emulator::xterm, VT340, TERMINUS_16, 80, 25, TRUECOLOR}, Presenter::pixels, true, true},
-      {"xterm_vt340_24rows", {Emulator::xterm, VT340, TERMINUS_16, 80, 24, TRUECOLOR}, Presenter::pixels, true, true},
-      {"xterm_vt340_13px", {Emulator::xterm, VT340, FIXED_13, 80, 25, TRUECOLOR}, Presenter::pixels, true, true},
-      {"mlterm", {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR}, Presenter::pixels, true, true},
+      {"xterm_vt340", {Emulator::xterm, VT340, TERMINUS_16, 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
+      {"xterm_vt340_24rows", {Emulator::xterm, VT340, TERMINUS_16, 80, 24, TRUECOLOR}, Presenter::sixel, true, true},
+      {"xterm_vt340_13px", {Emulator::xterm, VT340, FIXED_13, 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
+      {"mlterm", {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
       // kitty says COLORTERM=truecolor itself, and draws no blinking text.
-      {"kitty", {Emulator::kitty, {}, "12", 80, 25, {}}, Presenter::pixels, true, false},
+      {"kitty", {Emulator::kitty, {}, "12", 80, 25, {}}, Presenter::kitty, true, false},
   };
   return all;
 }
@@ -101,53 +102,15 @@ struct NameCells {
   bool contains(int r, int c) const { return r == row && c >= first && c <= last; }
 };
 
-// Faults that main shows today and whose fixes are under way in other work:
-// the check still runs, and its failure skips the test with the reason
-// instead of failing it. GUESS_X11_STRICT=1 fails on them as on any other.
-struct KnownFault {
-  std::string check;
-  std::function<bool(const Case&)> applies;
-  std::string reason;
-};
-
-const std::vector<KnownFault>& known_faults() {
-  auto terminal_is = [](std::string name) { return [name](const Case& c) { return c.terminal->name == name; }; };
-  auto program_is = [](std::string name) { return [name](const Case& c) { return c.program->name == name; }; };
-  static const std::vector<KnownFault> all = {
-      {"text_colours", terminal_is("mlterm"), "mlterm drops attribute sequences of more than 10 parameters"},
-      {"logo_whole", program_is("guess_a"), "the finished picture is shown for a moment only, not held"},
-      {"logo_whole", terminal_is("xterm"), "half blocks in 16 colours where the terminal takes 24-bit colour"},
-      {"logo_whole", [](const Case& c) { return c.terminal->name.starts_with("xterm_vt340") && c.terminal->name != "xterm_vt340_13px"; },
-       "sixel scrolls the picture up when it ends on the last line"},
-      {"logo_whole", [](const Case& c) { return c.terminal->logo == Presenter::pixels; },
-       "the terminal's own background around the picture, not colour register 0"},
-  };
-  return all;
-}
-
 class RealTerminal : public ::testing::TestWithParam<Case> {
  protected:
-  // Fails the test with `message` unless `ok`; a known fault only notes it.
-  void check(const std::string& id, bool ok, const std::string& message) {
-    if (ok) return;
-    const bool strict = ::getenv("GUESS_X11_STRICT") != nullptr;
-    std::string reasons;
-    for (const KnownFault& k : known_faults())
-      if (k.check == id && k.applies(GetParam())) reasons += (reasons.empty() ? "" : "; ") + k.reason;
-    if (strict || reasons.empty()) {
-      ADD_FAILURE() << message;
-      return;
-    }
-    known_seen_.push_back(id + " (" + reasons + "): " + message);
-  }
-  std::vector<std::string> known_seen_;
-
   const TerminalCase& terminal() const { return *GetParam().terminal; }
   const Program& program() const { return *GetParam().program; }
   std::string path() const { return std::string(GUESS_BIN_DIR) + "/" + program().name; }
 
   void save(const Image& image, const std::string& label) {
-    const std::filesystem::path dir = std::filesystem::path(GUESS_X11_SHOTS_DIR) / (terminal().name + "_" + program().name);
+    const std::filesystem::path dir =
+        std::filesystem::path(GUESS_X11_SHOTS_DIR) / (terminal().name + "_" + program().name);
     std::filesystem::create_directories(dir);
     write_png((dir / (label + ".png")).string(), image);
   }
@@ -163,8 +126,8 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
   // Every cell of the shown rows against the program's own text: text in
   // green, the name (where given) red or, while it blinks off, blank, and
   // everything on black. `skip`: the line editor's cursor cell.
-  std::vector<std::string> check_text(const Image& shot, const std::vector<std::string>& text,
-                                      const NameCells& name, std::pair<int, int> skip = {0, 0}) const {
+  std::vector<std::string> check_text(const Image& shot, const std::vector<std::string>& text, const NameCells& name,
+                                      std::pair<int, int> skip = {0, 0}) const {
     std::vector<std::string> problems;
     const CellGrid g = grid_of(shot, terminal().setup.columns, terminal().setup.rows);
     for (int r = 1; r <= terminal().setup.rows && r <= 25; ++r) {
@@ -175,14 +138,17 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
         const std::string ch = c <= static_cast<int>(cells.size()) ? cells[c - 1] : " ";
         const CellLook look = look_at(shot, g, r, c);
         std::string fault;
-        if (channel_distance(look.background, BLACK) > 8) fault = "background not black";
-        else if (ch == " " && !look.blank()) fault = "ink in a blank cell";
+        if (channel_distance(look.background, BLACK) > 8)
+          fault = "background not black";
+        else if (ch == " " && !look.blank())
+          fault = "ink in a blank cell";
         else if (ch != " " && name.contains(r, c)) {
           if (!look.blank() && !ink_is(look.ink, PC_RED)) fault = "name not red";
-        } else if (ch != " " && (look.blank() || !ink_is(look.ink, PC_GREEN))) fault = "text not green";
+        } else if (ch != " " && (look.blank() || !ink_is(look.ink, PC_GREEN)))
+          fault = "text not green";
         if (!fault.empty() && problems.size() < 8)
-          problems.push_back("row " + std::to_string(r) + " column " + std::to_string(c) + " '" + ch + "': " +
-                             fault + " (ink " + to_string(look.ink) + " on " + to_string(look.background) + ")");
+          problems.push_back("row " + std::to_string(r) + " column " + std::to_string(c) + " '" + ch + "': " + fault +
+                             " (ink " + to_string(look.ink) + " on " + to_string(look.background) + ")");
       }
     }
     return problems;
@@ -225,15 +191,18 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   // start), then a short wait for the whole screen to be right.
   const std::pair<int, int> cursor_cell{static_cast<int>(intro.size()),
                                         static_cast<int>(cells_of(intro.back()).size()) + 1};
-  wait_for(run, [&](const Image& s) {
-    const CellLook first = look_at(s, grid_of(s, terminal().setup.columns, terminal().setup.rows), 1, 1);
-    return first.blank() ? std::vector<std::string>{"nothing shown yet"} : std::vector<std::string>{};
-  }, 30s, shot);
-  std::vector<std::string> problems =
-      wait_for(run, [&](const Image& s) { return check_text(s, intro, {}, cursor_cell); }, 3s, shot);
+  wait_for(
+      run,
+      [&](const Image& s) {
+        const CellLook first = look_at(s, grid_of(s, terminal().setup.columns, terminal().setup.rows), 1, 1);
+        return first.blank() ? std::vector<std::string>{"nothing shown yet"} : std::vector<std::string>{};
+      },
+      30s, shot);
+  std::vector<std::string> problems = wait_for(
+      run, [&](const Image& s) { return check_text(s, intro, {}, cursor_cell); }, 3s, shot);
   save(shot, "1_intro");
-  check("text_colours", problems.empty(),
-        "the intro, seen in " + saved_as("1_intro") + ":" + joined(problems) + "\nemulator log:\n" + run.emulator_log());
+  EXPECT_TRUE(problems.empty()) << "the intro, seen in " + saved_as("1_intro") + ":" + joined(problems) +
+                                       "\nemulator log:\n" + run.emulator_log();
   const std::size_t log_at_start = run.emulator_log().size();
 
   // The farewell, watched for a while: the name red, blinking where the
@@ -242,10 +211,11 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   run.key("Return");
   const NameCells name{ed.highlight_row, ed.highlight_col,
                        ed.highlight_col + static_cast<int>(ed.messages.highlight_text.size()) - 1};
-  problems = wait_for(run, [&](const Image& s) { return check_text(s, farewell, name); }, 5s, shot);
+  problems = wait_for(
+      run, [&](const Image& s) { return check_text(s, farewell, name); }, 5s, shot);
   save(shot, "2_farewell");
   const bool farewell_right = problems.empty();
-  check("text_colours", farewell_right, "the farewell, seen in " + saved_as("2_farewell") + ":" + joined(problems));
+  EXPECT_TRUE(farewell_right) << "the farewell, seen in " + saved_as("2_farewell") + ":" + joined(problems);
   const CellGrid g = grid_of(shot, terminal().setup.columns, terminal().setup.rows);
   bool saw_red = false, saw_off = false;
   problems.clear();
@@ -263,33 +233,48 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
     saw_red = saw_red || red;
     saw_off = saw_off || off;
   }
-  check("farewell_steady", problems.empty(),
-        "the farewell changed while watched, seen in " + saved_as("2_farewell_changed") + ":" + joined(problems));
-  check("text_colours", saw_red, "the name was never seen whole in red");
-  if (terminal().blinks) check("text_colours", saw_off, "the name never blinked off");
+  EXPECT_TRUE(problems.empty()) << "the farewell changed while watched, seen in " + saved_as("2_farewell_changed") +
+                                       ":" + joined(problems);
+  EXPECT_TRUE(saw_red) << "the name was never seen whole in red";
+  if (terminal().blinks) {
+    EXPECT_TRUE(saw_off) << "the name never blinked off";
+  }
 
   // The logo: every shot until the program ends, against the file.
   run.key("k");
+  const auto logo_start = Clock::now();
   if (ed.shows_logo) {
     const IndexedPicture logo = read_bmp8(std::string(GUESS_DRIVE_A_DIR) + "/LOGO.BMP");
     PictureExpectation e;
     e.footprint = terminal().logo == Presenter::half_blocks ? 4 : 1;
     e.terminal_background = TERMINAL_BACKGROUND;
     std::optional<Clock::time_point> first_whole, last_whole;
-    PictureFinding best;
+    PictureFinding whole, best;
+    bool typed = false;
     Image best_shot;
     int shots = 0;
     // GUESS_X11_EVERY_SHOT=1 keeps every shot of the logo for a look.
     const bool keep_every_shot = ::getenv("GUESS_X11_EVERY_SHOT") != nullptr;
     for (const auto until = Clock::now() + 30s; !run.exit_status() && Clock::now() < until;) {
-      const Image s = run.shot();
+      // The character cells only: an emulator may add a pixel or two at the
+      // window's edge that no program can draw on.
+      const Image s = crop(run.shot(), g.columns * g.cell_width, g.rows * g.cell_height);
       const auto at = Clock::now();
       ++shots;
       const PictureFinding f = find_picture(s, logo, e);
       if (keep_every_shot) save(s, "3_logo_shot" + std::to_string(shots));
       if (f.whole_and_exact()) {
-        if (!first_whole) first_whole = at;
+        if (!first_whole) {
+          first_whole = at;
+          whole = f;
+        }
         last_whole = at;
+      }
+      // A key while the colours load: dropped, it neither cuts the picture
+      // short nor reaches the shell.
+      if (!typed && at - logo_start > 300ms) {
+        run.key("z");
+        typed = true;
       }
       if (f.found && (!best.found || f.score() > best.score())) {
         best = f;
@@ -301,14 +286,20 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
       save(best_shot, "3_logo");
       save(mark_mismatches(best_shot, logo, e, best), "3_logo_faults");
     }
-    check("logo_whole", first_whole.has_value(),
-          "the finished picture was never seen whole and right in " + std::to_string(shots) + " shots; the closest, " +
-              saved_as("3_logo") + " (faults in magenta: " + saved_as("3_logo_faults") + "): " + best.describe());
-    if (first_whole)
-      check("logo_held", *last_whole - *first_whole >= 1500ms,
-            "the finished picture was seen for " +
-                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*last_whole - *first_whole).count()) +
-                " ms, not held for 2 seconds");
+    EXPECT_TRUE(first_whole.has_value()) << "the finished picture was never seen whole and right in " +
+                                                std::to_string(shots) + " shots; the closest, " + saved_as("3_logo") +
+                                                " (faults in magenta: " + saved_as("3_logo_faults") +
+                                                "): " + best.describe();
+    if (first_whole) {
+      const long long held_ms =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*last_whole - *first_whole).count();
+      std::printf("the finished picture: %s, seen whole for %lld ms\n", whole.describe().c_str(), held_ms);
+      EXPECT_GE(held_ms, 1500) << "the finished picture is held for 2 seconds";
+      if (terminal().logo == Presenter::sixel) {
+        EXPECT_TRUE(whole.scale_x == whole.scale_y && whole.scale_x == std::floor(whole.scale_x))
+            << "sixel at a whole-number scale, the same both ways: " << whole.describe();
+      }
+    }
   }
 
   // After the end: the shell's prompt where the program's output ends, in the
@@ -319,8 +310,8 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   EXPECT_EQ(*run.exit_status(), 0);
   for (const auto until = Clock::now() + 5s; !run.unread_after_end() && Clock::now() < until;)
     std::this_thread::sleep_for(50ms);
-  check("unread", run.unread_after_end().value_or(-1) == 0,
-        "bytes left unread for the shell: " + std::to_string(run.unread_after_end().value_or(-1)));
+  EXPECT_TRUE(run.unread_after_end().value_or(-1) == 0)
+      << "bytes left unread for the shell: " + std::to_string(run.unread_after_end().value_or(-1));
 
   int used_rows = 0;
   if (!ed.shows_logo)
@@ -345,9 +336,8 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   shot = run.shot();
   save(shot, "4_after_end");
   problems = prompt_shown(shot);
-  check("prompt", problems.empty(),
-        "the prompt in the terminal's own colours at row " + std::to_string(prompt_row) + ", seen in " +
-            saved_as("4_after_end") + ":" + joined(problems));
+  EXPECT_TRUE(problems.empty()) << "the prompt in the terminal's own colours at row " + std::to_string(prompt_row) +
+                                       ", seen in " + saved_as("4_after_end") + ":" + joined(problems);
   // A blinking cursor shows within a blink period.
   auto cursor_shown = [&](const Image& s) {
     return !same_look(look_at(s, g, prompt_row, prompt_len + 1), look_at(s, g, prompt_row, prompt_len + 2))
@@ -355,21 +345,18 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
                : std::vector<std::string>{"no cursor"};
   };
   Image cursor_shot;
-  check("prompt", wait_for(run, cursor_shown, 2s, cursor_shot).empty(),
-        "no visible cursor after the prompt, seen in " + saved_as("4_after_end"));
+  EXPECT_TRUE(wait_for(run, cursor_shown, 2s, cursor_shot).empty())
+      << "no visible cursor after the prompt, seen in " + saved_as("4_after_end");
   std::vector<std::string> stray;
   for (int r = prompt_row; r <= terminal().setup.rows; ++r)
     for (int c = r == prompt_row ? prompt_len + 2 : 1; c <= terminal().setup.columns; ++c)
       if (!look_at(shot, g, r, c).blank() && stray.size() < 8)
         stray.push_back("row " + std::to_string(r) + " column " + std::to_string(c));
-  check("prompt", stray.empty(),
-        "something shows after the prompt, seen in " + saved_as("4_after_end") + ":" + joined(stray));
+  EXPECT_TRUE(stray.empty()) << "something shows after the prompt, seen in " + saved_as("4_after_end") + ":" +
+                                    joined(stray);
   const std::string log = run.emulator_log();
-  check("emulator_log", log.size() <= log_at_start,
-        "the emulator complained about what the program sent:\n" + log.substr(std::min(log_at_start, log.size())));
-
-  if (!known_seen_.empty())
-    GTEST_SKIP() << "known faults, fixes under way (GUESS_X11_STRICT=1 fails on them):" << joined(known_seen_);
+  EXPECT_TRUE(log.size() <= log_at_start)
+      << "the emulator complained about what the program sent:\n" + log.substr(std::min(log_at_start, log.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(cases()),

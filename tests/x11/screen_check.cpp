@@ -98,8 +98,8 @@ CellLook look_at(const Image& w, const CellGrid& g, int row, int col) {
       const Rgb c = w.at(x, y);
       ++counts[{c.r, c.g, c.b}];
     }
-  const auto common = std::max_element(counts.begin(), counts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto common =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   CellLook look;
   look.background = {std::get<0>(common->first), std::get<1>(common->first), std::get<2>(common->first)};
   look.ink = look.background;
@@ -138,7 +138,8 @@ std::string PictureFinding::describe() const {
 PictureFinding find_picture(const Image& w, const IndexedPicture& p, const PictureExpectation& e) {
   const Rgb c0 = p.shown(0);
   auto content = [&](Rgb c) {
-    return channel_distance(c, c0) > CONTENT_THRESHOLD && channel_distance(c, e.terminal_background) > CONTENT_THRESHOLD;
+    return channel_distance(c, c0) > CONTENT_THRESHOLD &&
+           channel_distance(c, e.terminal_background) > CONTENT_THRESHOLD;
   };
   const Box screen = extent(w.width, w.height, [&](int x, int y) { return content(w.at(x, y)); });
   Box source = extent(p.width, p.height, [&](int x, int y) { return content(p.shown(p.at(x, y))); });
@@ -198,8 +199,13 @@ Image mark_mismatches(const Image& w, const IndexedPicture& p, const PictureExpe
   if (!f.found) return out;
   const Rgb c0 = p.shown(0), magenta{255, 0, 255};
   compare(
-      w, p, e, f, [&](int x, int y, bool ok) { if (!ok) out.at(x, y) = magenta; },
-      [&](int x, int y, Rgb c) { if (channel_distance(c, c0) > e.border_tolerance) out.at(x, y) = magenta; });
+      w, p, e, f,
+      [&](int x, int y, bool ok) {
+        if (!ok) out.at(x, y) = magenta;
+      },
+      [&](int x, int y, Rgb c) {
+        if (channel_distance(c, c0) > e.border_tolerance) out.at(x, y) = magenta;
+      });
   return out;
 }
 

@@ -17,9 +17,9 @@ CellGrid grid_of(const Image& window, int columns, int rows);
 
 // What one character cell shows.
 struct CellLook {
-  Rgb background;       // the cell's commonest colour
-  Rgb ink;              // the colour farthest from the background
-  int ink_pixels = 0;   // pixels clearly different from the background
+  Rgb background;      // the cell's commonest colour
+  Rgb ink;             // the colour farthest from the background
+  int ink_pixels = 0;  // pixels clearly different from the background
   bool blank() const { return ink_pixels == 0; }
 };
 CellLook look_at(const Image& window, const CellGrid& grid, int row, int col);  // counted from 1
@@ -33,15 +33,15 @@ bool is_red(Rgb c);
 // How a picture was found in a window.
 struct PictureFinding {
   bool found = false;
-  double left = 0, top = 0;         // the screen pixel where the picture's top-left corner lies
-  double scale_x = 0, scale_y = 0;  // screen pixels per picture pixel
+  double left = 0, top = 0;            // the screen pixel where the picture's top-left corner lies
+  double scale_x = 0, scale_y = 0;     // screen pixels per picture pixel
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the picture's whole area on the screen, x1 and y1 past its end
   bool inside_window = false;
-  long pixels = 0;            // screen pixels of the picture inside the window
-  long mismatched = 0;        // of those, how many differ from the file beyond the tolerance
-  long border_pixels = 0;     // window pixels outside the picture
-  long border_off = 0;        // of those, how many are not colour register 0's colour
-  Rgb worst_border;           // the border colour farthest from register 0
+  long pixels = 0;         // screen pixels of the picture inside the window
+  long mismatched = 0;     // of those, how many differ from the file beyond the tolerance
+  long border_pixels = 0;  // window pixels outside the picture
+  long border_off = 0;     // of those, how many are not colour register 0's colour
+  Rgb worst_border;        // the border colour farthest from register 0
   std::string describe() const;
   // Picture pixels that match, less the border pixels that do not.
   long score() const { return pixels - mismatched - border_off; }
@@ -53,9 +53,9 @@ struct PictureExpectation {
   // pixels shown as pixels, 4 where a character cell's half shows the average
   // of 4 x 4 pixels.
   int footprint = 1;
-  int tolerance = 12;         // per channel, for the picture's pixels
-  int border_tolerance = 6;   // per channel, for the area around it
-  Rgb terminal_background;    // never taken for part of the picture
+  int tolerance = 12;        // per channel, for the picture's pixels
+  int border_tolerance = 6;  // per channel, for the area around it
+  Rgb terminal_background;   // never taken for part of the picture
 };
 
 // Finds the picture by the extent of what differs from colour register 0,

@@ -1,11 +1,11 @@
 // The screenshot judge on made-up windows: the shipped logo drawn at known
 // scales and places, with the faults a terminal can show.
+#include "x11/screen_check.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
-
-#include "x11/screen_check.h"
 
 namespace guess::x11 {
 namespace {
@@ -78,41 +78,49 @@ Rgb register0() { return logo().shown(0); }
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, FindPicture,
-    ::testing::Values(
-        PictureCase{"twice the size, centred, border in colour 0",
-                    [] { return drawn(640, 416, 2, 2, 0, 8, register0()); }, 1, true, 2, 2, 0, 8},
-        PictureCase{"stretched to kitty's cells",
-                    [] { return drawn(800, 475, 2.5, 2.375, 0, 0, register0()); }, 1, true, 2.5, 2.375, 0, 0},
-        PictureCase{"natural size in a corner", [] { return drawn(480, 325, 1, 1, 0, 0, register0()); }, 1, true,
-                    1, 1, 0, 0},
-        PictureCase{"scrolled up by a row of 16 pixels",
-                    [] { return drawn(640, 400, 2, 2, 0, -16, register0()); }, 1, false, 2, 2, 0, -16},
-        PictureCase{"drawn down to a third of its rows",
-                    [] {
-                      Image i = drawn(640, 416, 2, 2, 0, 8, register0());
-                      for (int y = 8 + 2 * 66; y < 416; ++y)
-                        for (int x = 0; x < 640; ++x) i.at(x, y) = register0();
-                      return i;
-                    },
-                    1, false, 2, 2, 0, 8},
-        PictureCase{"the terminal's white around it",
-                    [] { return drawn(640, 416, 2, 2, 0, 8, {255, 255, 255}); }, 1, false, 2, 2, 0, 8},
-        PictureCase{"black around it, not colour 0", [] { return drawn(640, 416, 2, 2, 0, 8, {0, 0, 0}); }, 1,
-                    false, 2, 2, 0, 8},
-        PictureCase{"one pixel of another colour",
-                    [] {
-                      Image i = drawn(640, 416, 2, 2, 0, 8, register0());
-                      i.at(300, 100) = {0, 255, 0};
-                      return i;
-                    },
-                    1, false, 2, 2, 0, 8},
-        PictureCase{"half blocks in 24-bit colour", half_blocks, 4, true, 2, 2, 0, 0},
-        PictureCase{"half blocks in flat grey", [] {
-                      Image i = half_blocks();
-                      for (Rgb& p : i.pixels) p = {(p.r + p.g + p.b) / 3, (p.r + p.g + p.b) / 3, (p.r + p.g + p.b) / 3};
-                      return i;
-                    },
-                    4, false, 0, 0, 0, 0}));
+    ::testing::Values(PictureCase{"twice the size, centred, border in colour 0",
+                                  [] { return drawn(640, 416, 2, 2, 0, 8, register0()); }, 1, true, 2, 2, 0, 8},
+                      PictureCase{"stretched to kitty's cells",
+                                  [] { return drawn(800, 475, 2.5, 2.375, 0, 0, register0()); }, 1, true, 2.5, 2.375, 0,
+                                  0},
+                      PictureCase{"natural size in a corner", [] { return drawn(480, 325, 1, 1, 0, 0, register0()); },
+                                  1, true, 1, 1, 0, 0},
+                      PictureCase{"scrolled up by a row of 16 pixels",
+                                  [] { return drawn(640, 400, 2, 2, 0, -16, register0()); }, 1, false, 2, 2, 0, -16},
+                      PictureCase{"drawn down to a third of its rows",
+                                  [] {
+                                    Image i = drawn(640, 416, 2, 2, 0, 8, register0());
+                                    for (int y = 8 + 2 * 66; y < 416; ++y)
+                                      for (int x = 0; x < 640; ++x) i.at(x, y) = register0();
+                                    return i;
+                                  },
+                                  1, false, 2, 2, 0, 8},
+                      PictureCase{"the terminal's white around it",
+                                  [] {
+                                    return drawn(640, 416, 2, 2, 0, 8, {255, 255, 255});
+                                  },
+                                  1, false, 2, 2, 0, 8},
+                      PictureCase{"black around it, not colour 0",
+                                  [] {
+                                    return drawn(640, 416, 2, 2, 0, 8, {0, 0, 0});
+                                  },
+                                  1, false, 2, 2, 0, 8},
+                      PictureCase{"one pixel of another colour",
+                                  [] {
+                                    Image i = drawn(640, 416, 2, 2, 0, 8, register0());
+                                    i.at(300, 100) = {0, 255, 0};
+                                    return i;
+                                  },
+                                  1, false, 2, 2, 0, 8},
+                      PictureCase{"half blocks in 24-bit colour", half_blocks, 4, true, 2, 2, 0, 0},
+                      PictureCase{"half blocks in flat grey",
+                                  [] {
+                                    Image i = half_blocks();
+                                    for (Rgb& p : i.pixels)
+                                      p = {(p.r + p.g + p.b) / 3, (p.r + p.g + p.b) / 3, (p.r + p.g + p.b) / 3};
+                                    return i;
+                                  },
+                                  4, false, 0, 0, 0, 0}));
 
 TEST(FindPicture, CountsWhatIsWrong) {
   PictureExpectation e;

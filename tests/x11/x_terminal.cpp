@@ -156,14 +156,32 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
   std::vector<std::string> argv;
   switch (setup.emulator) {
     case Emulator::xterm:
-      argv = {"xterm", "-display", server_->name(), "-geometry", geometry, "-fn", setup.font, "-b", "0", "-bw", "0",
-              "-bg", "white", "-fg", "black", "+sb", "-title", title, "-xrm", "XTerm*cursorBlink: false"};
+      argv = {"xterm",
+              "-display",
+              server_->name(),
+              "-geometry",
+              geometry,
+              "-fn",
+              setup.font,
+              "-b",
+              "0",
+              "-bw",
+              "0",
+              "-bg",
+              "white",
+              "-fg",
+              "black",
+              "+sb",
+              "-title",
+              title,
+              "-xrm",
+              "XTerm*cursorBlink: false"};
       break;
     case Emulator::mlterm:
       fs::create_directories(dir / ".mlterm");
       write_text(dir / ".mlterm" / "aafont", "DEFAULT = DejaVu Sans Mono\nISO10646_UCS4_1 = DejaVu Sans Mono\n");
-      argv = {"mlterm", "--display", server_->name(), "-g", geometry, "-w", setup.font, "-b", "white", "-f",
-              "black", "--border", "0", "--sb=false", "-T", title};
+      argv = {"mlterm", "--display", server_->name(), "-g",       geometry, "-w",         setup.font, "-b",
+              "white",  "-f",        "black",         "--border", "0",      "--sb=false", "-T",       title};
       break;
     case Emulator::kitty:
       write_text(dir / "kitty.conf", "font_family DejaVu Sans Mono\nfont_size " + setup.font +
@@ -183,10 +201,15 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
 
   fs::create_directories(dir / "runtime");
   fs::permissions(dir / "runtime", fs::perms::owner_all);
-  const std::vector<std::string> env = {
-      "PATH=" + env_or("PATH", "/usr/bin:/bin"), "HOME=" + dir_, "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-      "DISPLAY=" + server_->name(), "XDG_RUNTIME_DIR=" + dir_ + "/runtime", "XDG_CONFIG_HOME=" + dir_ + "/config",
-      "LIBGL_ALWAYS_SOFTWARE=1", "USER=" + env_or("USER", "root")};
+  const std::vector<std::string> env = {"PATH=" + env_or("PATH", "/usr/bin:/bin"),
+                                        "HOME=" + dir_,
+                                        "LANG=C.UTF-8",
+                                        "LC_ALL=C.UTF-8",
+                                        "DISPLAY=" + server_->name(),
+                                        "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
+                                        "XDG_CONFIG_HOME=" + dir_ + "/config",
+                                        "LIBGL_ALWAYS_SOFTWARE=1",
+                                        "USER=" + env_or("USER", "root")};
   pid_ = spawn(argv, env, dir_ + "/emulator.log");
 
   // The window, once it shows, takes the keyboard.
