@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numeric>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +34,9 @@ constexpr int GUESSED_CELL_W = 8, GUESSED_CELL_H = 16;
 // Image numbers of the kitty bands: one image per band.
 constexpr int KITTY_FIRST_ID = 7301;
 constexpr std::size_t KITTY_CHUNK = 4096;
-constexpr std::string_view KITTY_REMOVE_ALL = "\x1b_Ga=d,d=A,q=2\x1b\\";
+// The images go, and the window's default background (which kitty shows in
+// the pixels beyond the last cell) is the configured one again.
+constexpr std::string_view KITTY_REMOVE_ALL = "\x1b_Ga=d,d=A,q=2\x1b\\\x1b]111\x1b\\";
 
 // A 6-bit register value as 8 bits, 63 giving 255.
 std::uint8_t to8(int v6) { return static_cast<std::uint8_t>((v6 * 255 + 31) / 63); }
@@ -418,6 +421,12 @@ void GraphicsRenderer::State::paint_border(std::string& out, TerminalSize size) 
   out += sgr;
   out += 'm';
   out += codes::CURSOR_HOME;
+  if (target.presenter == Presenter::kitty) {
+    // The pixels beyond the last cell show the default background: the border's too.
+    char osc[32];
+    std::snprintf(osc, sizeof osc, "\x1b]11;rgb:%02x/%02x/%02x\x1b\\", border.r, border.g, border.b);
+    out += osc;
+  }
   if (target.erase_fills_background) {
     out += codes::ERASE_SCREEN;
     return;

@@ -62,6 +62,7 @@ struct Terminal {
   std::string fg = "?", bg = "?";
   int max_parameters = 0;
   int sync_depth = 0;
+  std::string default_background;  // set by OSC 11; empty: the terminal's own
 
   explicit Terminal(int r = 25, int c = 80)
       : rows(r), cols(c), cells(static_cast<std::size_t>(r), std::vector<Cell>(static_cast<std::size_t>(c))) {}
@@ -76,6 +77,15 @@ struct Terminal {
           const std::size_t end = s.find("\x1b\\", i);
           ASSERT_NE(end, std::string_view::npos);
           kitty_command(s.substr(i + 3, end - i - 3));
+          i = end + 2;
+          continue;
+        }
+        if (s[i + 1] == ']') {
+          const std::size_t end = s.find("\x1b\\", i);
+          ASSERT_NE(end, std::string_view::npos);
+          const std::string_view osc = s.substr(i + 2, end - i - 2);
+          if (osc.substr(0, 3) == "11;") default_background = std::string(osc.substr(3));
+          if (osc == "111") default_background.clear();
           i = end + 2;
           continue;
         }
@@ -611,7 +621,8 @@ TEST(KittyGraphics, CompressedBandsEachSentOnlyWhenItChanged) {
   std::string same;
   r.render(g.s, {}, same);
   EXPECT_EQ(same, "");
-  EXPECT_EQ(r.removal(), "\x1b_Ga=d,d=A,q=2\x1b\\");
+  EXPECT_EQ(r.removal(), "\x1b_Ga=d,d=A,q=2\x1b\\\x1b]111\x1b\\");
+  EXPECT_EQ(t.default_background, "rgb:00/00/00") << "the pixels beyond the cells in the border's colour";
 }
 
 TEST(SixelGraphics, BandsOfWholeCellRowsSentWhenChangedWithinTheBudget) {
