@@ -183,7 +183,8 @@
     return loaded[src];
   }
 
-  // Starts a program afresh. options.emptyDrive: drive A: without the logo file.
+  // Starts a program afresh. options.emptyDrive: drive A: without the logo
+  // file; options.logo: the bytes of another one.
   async function start(name, options = {}) {
     if (state === 'running' || state === 'loading') return;
     const p = PROGRAMS[name];
@@ -211,6 +212,7 @@
     if (options.emptyDrive) {
       try { module.FS.unlink('/drive_a/LOGO.BMP'); } catch (e) { /* no logo on this drive anyway */ }
     }
+    if (options.logo && module.FS) module.FS.writeFile('/drive_a/LOGO.BMP', Uint8Array.from(options.logo));
     state = 'running';
     statusLine.textContent = 'Running: type on the keyboard.';
     module.callMain([]);

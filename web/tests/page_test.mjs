@@ -358,6 +358,26 @@ test('guess_a without LOGO.BMP on drive A: prints its message and leaves no file
   assert.equal(await page('guessPage.exitStatus'), 0);
 });
 
+test('a fatal error on the graphics screen: a key ends the program with status 1', async () => {
+  // The shipped picture with a height of 0: a division by zero after the palette.
+  const broken = readFileSync(LOGO);
+  broken.writeInt32LE(0, 22);
+  await open('a', { logo: Array.from(broken) });
+  await waitFor('the menu prompt', (r) => r[17] === '-');
+  await type('3');
+  await press('Enter');
+  await waitFor('the farewell', (r) => r.some((l) => l.trim() === 'Kiitos:'));
+  await type('k');
+  await waitFor('the graphics mode', (r, s) => s.mode === 'graphics', 3000);
+  await sleep(2000);  // the palette, the report and the pause before its key
+  assert.equal(await page('guessPage.state'), 'running', 'the report waits for a key');
+  await press('Enter');
+  await waitFor('the end', (r, s) => s.state === 'ended');
+  assert.equal(await page('guessPage.exitStatus'), 1);
+  assert.equal(await page('guessPage.endHow'), 'fatal error');
+  assert.match(await page("document.getElementById('status').textContent"), /status 1/);
+});
+
 test('the finished picture is held until a key, which is dropped', async () => {
   await open('a');
   await waitFor('the menu prompt', (r) => r[17] === '-');
