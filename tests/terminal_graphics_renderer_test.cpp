@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -254,6 +255,8 @@ struct Pattern {
     fill(s, 8, 0, 2, 4, 1);  // cell 1,3: the upper half half red
   }
 };
+
+std::string codes_erase() { return "\x1b[2J"; }
 
 GraphicsTarget blocks(ColorDepth depth, bool bce = true) { return GraphicsTarget{Presenter::blocks, depth, 0, 0, bce}; }
 
@@ -674,6 +677,47 @@ TEST(SixelGraphics, BandsOfWholeCellRowsSentWhenChangedWithinTheBudget) {
   out.clear();
   r.render(g.s, size, out, 1);
   EXPECT_EQ(out, "");
+}
+
+TEST(GraphicsRenderer, ResizedAtAnyMomentNothingReachesTheLastLine) {
+  // The window changes between frames while the picture grows: every frame
+  // after a change starts from a cleared screen, and no image nor cell of the
+  // picture reaches the last line (that would scroll) or leaves the window.
+  const TerminalSize sizes[] = {{25, 80, 800, 500}, {24, 80, 640, 384}, {20, 70, 560, 320},
+                                {40, 120, 1200, 800}, {25, 80, 2560, 1600}, {24, 80, 480, 312}};
+  for (Presenter presenter : {Presenter::kitty, Presenter::sixel, Presenter::blocks}) {
+    GrowingPicture g;
+    GraphicsRenderer r(GraphicsTarget{presenter, ColorDepth::truecolor, 0, 0, true});
+    std::optional<Terminal> t;
+    TerminalSize last{};
+    for (int step = 0; step < 24; ++step) {
+      const TerminalSize size = sizes[static_cast<std::size_t>(step * 7 % 6)];
+      g.draw_rows(step * 8, step * 8 + 8);
+      // The host hands the cell size over with the window's.
+      if (size != last) {
+        r = GraphicsRenderer(GraphicsTarget{presenter, ColorDepth::truecolor, size.pixel_width / size.cols,
+                                                   size.pixel_height / size.rows, true});
+        t.emplace(size.rows, size.cols);
+        last = size;
+      }
+      std::string out;
+      r.render(g.s, size, out);
+      if (!fits(size)) {
+        EXPECT_NE(out.find("Please make the window"), std::string::npos);
+        continue;
+      }
+      EXPECT_NE(out.find(codes_erase()), std::string::npos) << "a new window size begins from a cleared screen";
+      t->feed(out);
+      const int ch = size.pixel_height / size.rows;
+      for (const Terminal::Sixel& x : t->sixels)
+        EXPECT_LE((x.row - 1) * ch + x.height, (size.rows - 1) * ch) << size.rows << "x" << size.cols;
+      for (const auto& [id, k] : t->kitty) {
+        EXPECT_LE(k.row - 1 + std::stoi(k.keys.at("r")), size.rows);
+        EXPECT_LE(k.col - 1 + std::stoi(k.keys.at("c")), size.cols);
+      }
+      EXPECT_EQ(t->sync_depth, 0);
+    }
+  }
 }
 
 // The whole logo phase with the shipped LOGO.BMP: every frame a real display

@@ -42,6 +42,8 @@ struct LogoRun {
   // The terminal's answer to the query and after how long; none: it never answers.
   std::optional<std::string> answer = std::nullopt;
   std::chrono::milliseconds answer_after{0};
+  // Keys typed this long after the logo has begun.
+  std::vector<std::pair<std::chrono::milliseconds, std::string>> keys = {};
 };
 
 struct Outcome {
@@ -130,6 +132,7 @@ Outcome run_logo(const LogoRun& s) {
   const auto deadline = Clock::now() + 30s;
   std::optional<Clock::time_point> entered, left;
   bool answer_due = false;
+  std::size_t next_key = 0;
   Clock::time_point answer_at{};
   pid_t program = 0;
   long switches_at_start = -1, switches_last = -1;
@@ -159,6 +162,8 @@ Outcome run_logo(const LogoRun& s) {
       answer_due = false;
     }
     if (!entered && out.find(ENTER_ALTERNATE, before_logo) != std::string::npos) entered = now;
+    if (entered && !left && next_key < s.keys.size() && now - *entered >= s.keys[next_key].first)
+      type(s.keys[next_key++].second);
     if (entered && !left) {
       if (program == 0) program = child_of(shell);
       if (program != 0) {
@@ -257,6 +262,26 @@ TEST(LogoPacing, SixelWithLargeCellsKeepsItsTime) {
   EXPECT_LE(o.frames / o.logo_seconds, 25.0);
   std::printf("[ figures  ] sixel 32 x 64 cells: %.2f s, %d frames, %zu bytes\n", o.logo_seconds, o.frames,
               o.logo_bytes);
+}
+
+TEST(LogoKeys, KeysWhileThePictureIsDrawnAreDroppedAndAKeyEndsTheHold) {
+  // Keys while the colours load and while the picture grows change nothing;
+  // a key while the finished picture is held ends the hold. None of them is
+  // left for the shell.
+  LogoRun s;
+  s.graphics = "blocks";
+  s.keys = {{500ms, "ab"}, {2000ms, "\r\x1b[A"}, {3600ms, "x"}};
+  const Outcome o = run_logo(s);
+  ASSERT_TRUE(o.ended);
+  EXPECT_GE(o.logo_seconds, 3.5) << "the picture was not cut short";
+  EXPECT_LE(o.logo_seconds, 4.2) << "the key ended the hold";
+  EXPECT_EQ(o.leftover, "");
+  // Held whole when nobody types.
+  LogoRun quiet;
+  quiet.graphics = "blocks";
+  const Outcome q = run_logo(quiet);
+  ASSERT_TRUE(q.ended);
+  EXPECT_GE(q.logo_seconds, 4.8);
 }
 
 struct AnswerCase {
