@@ -98,7 +98,17 @@ void write_text(const fs::path& path, const std::string& text, bool executable =
 }  // namespace
 
 XServer::XServer() {
-  for (int n = 40; n <= 59; ++n) {
+  int found = -1;
+  capture("command -v Xvfb >/dev/null", &found);
+  if (found != 0) throw std::runtime_error("Xvfb is not installed");
+  // All twenty numbers busy (other test runs at the same time): wait for one.
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  for (int n = 40;; ++n) {
+    if (n == 60) {
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(200ms);
+      n = 40;
+    }
     // Tests running at the same time each hold the number they try; the
     // hold ends with the process, whatever way it ends.
     const std::string claim = "/tmp/guess_x11_display" + std::to_string(n) + ".lock";
@@ -126,7 +136,7 @@ XServer::XServer() {
     end_child(pid, false);
     ::close(fd);
   }
-  throw std::runtime_error("no X display of :40 to :59 could be started (is Xvfb installed?)");
+  throw std::runtime_error("no X display of :40 to :59 came free within two minutes");
 }
 
 XServer::~XServer() {
