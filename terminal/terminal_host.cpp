@@ -277,10 +277,10 @@ class TerminalHost final : public Host {
   }
 
   // One wait in poll() for input, a signal or the deadline; keys read are
-  // dropped when asked. False when the display has gone or the deadline has passed.
+  // dropped when asked. False when the display has gone (or cannot be waited on).
   bool wait_a_while(std::uint64_t deadline_ns, bool drop) {
     const std::uint64_t now = monotonic_ns();
-    if (now >= deadline_ns) return false;
+    if (now >= deadline_ns) return true;
     const bool read_keys = session_.input_is_terminal() && !eof_ && !in_background_after_stop();
     pollfd p[3] = {{session_.signal_fd(), POLLIN, 0},
                    {STDOUT_FILENO, 0, 0},
