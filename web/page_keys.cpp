@@ -50,15 +50,11 @@ PageKey extended(std::uint8_t s) { return key(Key::extended(s)); }
 PageKey beep() { return PageKey{PageKey::Kind::beep, {}}; }
 
 // The one character of a key name, or nothing when the name is a word such
-// as "Enter" (names come from the browser, so they are valid UTF-8).
+// as "Enter".
 std::optional<char32_t> single_character(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  const auto b0 = static_cast<std::uint8_t>(s[0]);
-  std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  if (s.size() != len) return std::nullopt;
-  char32_t c = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (std::size_t i = 1; i < len; ++i) c = (c << 6) | (static_cast<std::uint8_t>(s[i]) & 0x3F);
-  return c;
+  const Utf8Step step = decode_utf8(s);
+  if (step.status != Utf8Step::Status::complete || step.length != s.size()) return std::nullopt;
+  return step.code_point;
 }
 
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -154,18 +150,16 @@ std::vector<PageKey> page_keys(const PageKeyEvent& e) {
 
 std::vector<PageKey> pasted_keys(std::string_view text) {
   std::vector<PageKey> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b0 = static_cast<std::uint8_t>(text[i]);
-    std::size_t len = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-    if (i + len > text.size()) break;
-    const std::optional<char32_t> c = single_character(text.substr(i, len));
-    i += len;
-    if (*c == '\r' || *c == '\n') {
-      if (*c == '\n' && i >= 2 && text[i - 2] == '\r') continue;  // CR LF is one line end
-      out.push_back(character(ENTER));
-    } else {
-      out.push_back(typed(*c));
-    }
+  char32_t before = 0;
+  while (!text.empty()) {
+    const Utf8Step step = decode_utf8(text);
+    if (step.status == Utf8Step::Status::incomplete) break;
+    text.remove_prefix(step.length);
+    if (step.status == Utf8Step::Status::invalid) continue;  // the page's text is valid; dropped as a terminal drops it
+    const char32_t c = step.code_point;
+    if (c == '\r' || (c == '\n' && before != '\r')) out.push_back(character(ENTER));  // CR LF is one line end
+    else if (c != '\n') out.push_back(typed(c));
+    before = c;
   }
   return out;
 }
