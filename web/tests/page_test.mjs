@@ -491,6 +491,21 @@ describe('the keyboard', () => {
   });
 });
 
+test('the number is drawn by the page\'s local clock: at noon it is 56', async () => {
+  await browser.goto(`${base}/index.html`);
+  // The page's clock stands at 12:00:00.00 local time.
+  await page(`window.Date = class extends Date {
+    constructor(...a) { if (a.length) super(...a); else super(2026, 11, 23, 12, 0, 0, 0); }
+  }; guessPage.start('b')`);
+  await waitFor('the menu prompt', (r) => r[17] === '-');
+  await type('1');
+  await press('Enter');
+  await waitFor('the guess prompt', (r) => r[0] === 'Ge ett tal (1-100):');
+  await type('56');
+  await press('Enter');
+  await waitFor('the win at the first try', (r) => r[2] === `Du gissade rätt med${number(1)}. försök.`);
+});
+
 test('no processor time while waiting at the menu', async () => {
   await open('b');
   await waitFor('the menu prompt', (r) => r[17] === '-');
