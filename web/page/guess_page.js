@@ -32,7 +32,7 @@
   let mode = 'text';
   let state = 'choosing', program = null, exitStatus = null, endHow = null, running = null;
   let events = [], waiter = null;
-  let beeps = 0, audio = null, firstScreenMs = null;
+  let beeps = 0, audio = null, soundUntil = 0, firstScreenMs = null;
 
   // ABGR as the canvas's bytes are laid out on a little-endian machine.
   const pixel = (rgb, i) => 0xff000000 | (rgb[3 * i + 2] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i];
@@ -144,14 +144,16 @@
       ++beeps;
       monitor.classList.add('flash');
       setTimeout(() => monitor.classList.remove('flash'), 120);
-      if (!audio) return;  // sound needs a key press on the page first
+      // Sound needs a key press on the page first; beeps in a row sound as one.
+      if (!audio || audio.currentTime < soundUntil) return;
+      soundUntil = audio.currentTime + 0.12;
       const osc = audio.createOscillator(), gain = audio.createGain();
       osc.type = 'square';
       osc.frequency.value = 800;
       gain.gain.value = 0.05;
       osc.connect(gain).connect(audio.destination);
       osc.start();
-      osc.stop(audio.currentTime + 0.12);
+      osc.stop(soundUntil);
     },
     programEnded(status, how) {
       state = 'ended';
