@@ -15,7 +15,7 @@ PLAY_PACKAGES=(
 )
 TEST_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
-  libgtest-dev libgmock-dev tmux                 # unit and end-to-end tests
+  libgtest-dev libgmock-dev tmux strace          # unit and end-to-end tests
   clang libclang-rt-14-dev                       # fuzz targets
   libbenchmark-dev                               # benchmarks
   dpkg-dev lintian man-db file                   # install and package checks

@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include "e2e/tmux_harness.h"
 
 namespace guess::e2e {
 namespace {
@@ -22,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 class PtyRun {
  public:
-  explicit PtyRun(const char* program) {
+  // argv: the program and its arguments.
+  explicit PtyRun(std::vector<std::string> argv) {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
@@ -30,7 +35,10 @@ class PtyRun {
     if (pid_ == 0) {
       setenv("TERM", "xterm-256color", 1);
       unsetenv("COLORTERM");
-      execl(program, program, static_cast<char*>(nullptr));
+      std::vector<char*> args;
+      for (std::string& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
       _exit(127);
     }
   }
@@ -44,9 +52,10 @@ class PtyRun {
   bool started() const { return pid_ > 0; }
 
   // Reads until the text has arrived; false on timeout or end of output.
-  bool read_until(std::string_view text, std::chrono::milliseconds timeout = 5s) {
+  // from: where in the output to look.
+  bool read_until(std::string_view text, std::chrono::milliseconds timeout = 5s, std::size_t from = 0) {
     const auto end = Clock::now() + timeout;
-    while (output_.find(text) == std::string::npos) {
+    while (output_.find(text, from) == std::string::npos) {
       if (Clock::now() >= end || !read_some(end)) return false;
     }
     return true;
@@ -58,14 +67,23 @@ class PtyRun {
     while (Clock::now() < end && read_some(end)) {
     }
     int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (Clock::now() >= end) return -1;  // the destructor kills it
+      std::this_thread::sleep_for(10ms);
+    }
     ended_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  // The terminal goes away: the program gets its hang-up.
+  void hang_up() {
+    close(master_);
+    master_ = -1;
   }
   const std::string& output() const { return output_; }
 
  private:
   bool read_some(Clock::time_point end) {
+    if (master_ < 0) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return false;
@@ -83,7 +101,7 @@ class PtyRun {
 };
 
 TEST(OutputStream, SynchronizedOutputEndsOnlyWhereItBegan) {
-  PtyRun run(GUESS_BIN_DIR "/guess_b");
+  PtyRun run({GUESS_BIN_DIR "/guess_b"});
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.read_until("3.")) << run.output();
   run.type("3\r");
@@ -108,6 +126,53 @@ TEST(OutputStream, SynchronizedOutputEndsOnlyWhereItBegan) {
   }
   EXPECT_EQ(open, 0) << "an update left open";
   EXPECT_GE(updates, 2) << "the menu and the farewell were drawn as updates";
+}
+
+// The system calls between two typed digits, traced: one write for the echo,
+// no read of the self-pipe when no signal came, no poll but the wait and the
+// look for more keys.
+TEST(OutputStream, AnEchoedKeyTakesFewSystemCalls) {
+  int status = 0;
+  run_command("strace -o /dev/null true 2>&1", &status);
+  if (status != 0) GTEST_SKIP() << "strace cannot trace here";
+  const std::string trace = ::testing::TempDir() + "guess_key_trace";
+  PtyRun run({"strace", "-o", trace, GUESS_BIN_DIR "/guess_b"});
+  ASSERT_TRUE(run.read_until("1.")) << run.output();
+  const std::size_t menu = run.output().size();
+  run.type("1\r");
+  ASSERT_TRUE(run.read_until("Ge ett tal", 5s, menu)) << run.output().substr(menu);
+  std::this_thread::sleep_for(200ms);
+  for (const char* key : {"4", "2", "7"}) {
+    const std::size_t before = run.output().size();
+    run.type(key);
+    ASSERT_TRUE(run.read_until(std::string(key) + "\x1b[?2026l", 5s, before)) << run.output().substr(before);
+    std::this_thread::sleep_for(200ms);  // back in its wait
+  }
+  run.hang_up();
+  EXPECT_NE(run.finish(), -1) << "ended by the hang-up";
+
+  std::ifstream in(trace);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(in, line);) calls.push_back(line);
+  std::size_t from = 0, to = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].starts_with("read(0, \"2\"")) from = i;
+    if (calls[i].starts_with("read(0, \"7\"")) to = i;
+  }
+  ASSERT_TRUE(from > 0 && to > from) << "both keys read";
+  int writes = 0, polls = 0, other_reads = 0;
+  std::string seen;
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string& c = calls[i];
+    seen += c + "\n";
+    writes += c.starts_with("write(1,");
+    polls += c.starts_with("poll(");
+    other_reads += c.starts_with("read(") && !c.starts_with("read(0,");
+  }
+  EXPECT_EQ(writes, 1) << seen;
+  EXPECT_EQ(other_reads, 0) << seen;
+  EXPECT_LE(polls, 2) << seen;
+  EXPECT_LE(to - from, 6u) << seen;
 }
 
 }  // namespace
