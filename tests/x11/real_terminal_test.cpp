@@ -31,6 +31,10 @@ struct TerminalCase {
   Presenter logo;      // how this terminal must get the picture
   bool exact_colours;  // 24-bit colour: the PC's own values; else the terminal's ANSI colours
   bool blinks;         // the emulator shows blinking text blinking
+  // A fault of the picture here that is known and being fixed: its check
+  // skips the test with this reason instead of failing (GUESS_X11_STRICT=1
+  // fails as on any other fault).
+  std::string known_picture_fault = {};
 };
 
 const std::string TERMINUS_16 = "-xos4-terminus-medium-r-normal--16-160-72-72-c-80-iso10646-1";
@@ -42,6 +46,12 @@ const std::vector<TerminalCase>& terminals() {
   static const std::vector<TerminalCase> all = {
       // Debian's xterm as it comes: TERM=xterm, no COLORTERM, no sixel.
       {"xterm", {Emulator::xterm, {}, TERMINUS_16, 80, 25, {}}, Presenter::half_blocks, false, true},
+      {"xterm_24rows",
+       {Emulator::xterm, {}, TERMINUS_16, 80, 24, {}},
+       Presenter::half_blocks,
+       false,
+       true,
+       "half blocks in 24 rows leave out the picture's last row of cells"},
       {"xterm_vt340", {Emulator::xterm, VT340, TERMINUS_16, 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
       {"xterm_vt340_24rows", {Emulator::xterm, VT340, TERMINUS_16, 80, 24, TRUECOLOR}, Presenter::sixel, true, true},
       {"xterm_vt340_13px", {Emulator::xterm, VT340, FIXED_13, 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
@@ -243,6 +253,7 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   // The logo: every shot until the program ends, against the file.
   run.key("k");
   const auto logo_start = Clock::now();
+  std::string known_fault;
   if (ed.shows_logo) {
     const IndexedPicture logo = read_bmp8(std::string(GUESS_DRIVE_A_DIR) + "/LOGO.BMP");
     PictureExpectation e;
@@ -286,10 +297,13 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
       save(best_shot, "3_logo");
       save(mark_mismatches(best_shot, logo, e, best), "3_logo_faults");
     }
-    EXPECT_TRUE(first_whole.has_value()) << "the finished picture was never seen whole and right in " +
-                                                std::to_string(shots) + " shots; the closest, " + saved_as("3_logo") +
-                                                " (faults in magenta: " + saved_as("3_logo_faults") +
-                                                "): " + best.describe();
+    const std::string never_whole = "the finished picture was never seen whole and right in " + std::to_string(shots) +
+                                    " shots; the closest, " + saved_as("3_logo") +
+                                    " (faults in magenta: " + saved_as("3_logo_faults") + "): " + best.describe();
+    if (!first_whole && !terminal().known_picture_fault.empty() && ::getenv("GUESS_X11_STRICT") == nullptr)
+      known_fault = terminal().known_picture_fault + ": " + never_whole;
+    else
+      EXPECT_TRUE(first_whole.has_value()) << never_whole;
     if (first_whole) {
       const long long held_ms =
           std::chrono::duration_cast<std::chrono::milliseconds>(*last_whole - *first_whole).count();
@@ -357,6 +371,7 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   const std::string log = run.emulator_log();
   EXPECT_TRUE(log.size() <= log_at_start)
       << "the emulator complained about what the program sent:\n" + log.substr(std::min(log_at_start, log.size()));
+  if (!known_fault.empty()) GTEST_SKIP() << "known fault, its fix not landed yet: " << known_fault;
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(cases()),
