@@ -85,6 +85,8 @@ TEST(PageKeys, GiveWhatTheTerminalsSameKeyGives) {
       {{"Escape", false, false, true}, "\x1b\x1b"},
       {{"a", false, true, true}, "\x1b\x01"},
       {{"ArrowLeft", false, true, true}, "\x1b[1;7D"},
+      {{"Enter", false, false, false, "NumpadEnter"}, "\x1bOM"},
+      {{"Enter", false, false, true, "NumpadEnter"}, "\x1b\x1bOM"},
   };
   for (const SameKey& c : cases) {
     const std::vector<PageKey> want = from_terminal(c.terminal);

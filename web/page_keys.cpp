@@ -133,7 +133,7 @@ std::vector<PageKey> page_keys(const PageKeyEvent& e) {
   }
   const std::string_view k = e.key;
   // With Alt these have Alt codes of their own.
-  if (k == "Enter") return {e.alt ? extended(28) : character(ENTER)};
+  if (k == "Enter") return {!e.alt ? character(ENTER) : extended(e.code == "NumpadEnter" ? 166 : 28)};
   if (k == "Backspace") return {e.alt ? extended(14) : character(BACKSPACE)};
   if (k == "Escape") return {e.alt ? extended(1) : character(ESC)};
   if (k == "Tab") return {e.shift ? extended(scan::SHIFT_TAB) : e.alt ? extended(165) : character(TAB)};

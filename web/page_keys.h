@@ -13,6 +13,7 @@ namespace guess {
 struct PageKeyEvent {
   std::string_view key;  // the browser's name of the key: "a", "ä", "ArrowLeft", "F5", ...
   bool shift = false, ctrl = false, alt = false;
+  std::string_view code = {};  // where the key is: "NumpadEnter" tells the keypad's Enter
 };
 
 struct PageKey {

@@ -27,11 +27,12 @@ EM_JS(void, page_show_graphics, (const void* pixels, const void* rgb), {
   Module.page.showGraphics(HEAPU8.subarray(pixels, pixels + 64000), HEAPU8.subarray(rgb, rgb + 768));
 });
 // The next key event: -1 when none waits; else its modifiers (1 Shift, 2 Ctrl,
-// 4 Alt, 8 pasted text) with the key's name or the text in buf.
+// 4 Alt, 8 pasted text) with the key's name and place, or the text, in buf
+// (separated by a 0 byte).
 EM_JS(int, page_take_event, (char* buf, int size), {
   const e = Module.page.takeEvent();
   if (!e) return -1;
-  stringToUTF8(e.text, buf, size);
+  stringToUTF8(e.text + String.fromCharCode(0) + (e.code || ""), buf, size);
   return (e.shift ? 1 : 0) | (e.ctrl ? 2 : 0) | (e.alt ? 4 : 0) | (e.paste ? 8 : 0);
 });
 EM_JS(void, page_drop_events, (), { Module.page.dropEvents(); });
@@ -133,9 +134,12 @@ class BrowserHost final : public Host {
     std::string buf(EVENT_TEXT_SIZE, '\0');
     const int flags = page_take_event(buf.data(), EVENT_TEXT_SIZE);
     if (flags < 0) return false;
-    buf.resize(buf.find('\0'));
+    const std::size_t end = buf.find('\0'), code_end = buf.find('\0', end + 1);
+    const std::string_view text = std::string_view(buf).substr(0, end);
+    const std::string_view code = std::string_view(buf).substr(end + 1, code_end - end - 1);
     const std::vector<PageKey> keys =
-        (flags & 8) ? pasted_keys(buf) : page_keys(PageKeyEvent{buf, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0});
+        (flags & 8) ? pasted_keys(text)
+                    : page_keys(PageKeyEvent{text, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, code});
     for (const PageKey& k : keys) {
       if (k.kind == PageKey::Kind::key) keys_.push_back(k.key);
       if (k.kind == PageKey::Kind::beep) beep();

@@ -228,7 +228,7 @@
     if ((e.ctrlKey && (k === 'v' || k === 'V')) || (e.shiftKey && k === 'Insert')) return;
     e.preventDefault();
     if (SILENT.has(k)) return;
-    push({ text: k, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey, paste: false });
+    push({ text: k, code: e.code, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey, paste: false });
   });
 
   document.addEventListener('paste', (e) => {
