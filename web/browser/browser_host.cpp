@@ -2,10 +2,13 @@
 
 #include <emscripten.h>
 
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <exception>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/cp437.h"
