@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     ::setpgid(0, 0);
+    // A test killed by its time limit takes its server and emulator along.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int in = ::open("/dev/null", O_RDONLY);
     const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in >= 0) ::dup2(in, 0);
@@ -223,19 +226,24 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
   pid_ = spawn(argv, env, dir_ + "/emulator.log");
 
   // The window, once it shows, takes the keyboard.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (window_.empty()) {
-    if (!alive(pid_)) {
-      pid_ = -1;
-      throw std::runtime_error(argv[0] + " ended at start:\n" + emulator_log());
+  try {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (window_.empty()) {
+      if (!alive(pid_)) {
+        pid_ = -1;
+        throw std::runtime_error(argv[0] + " ended at start:\n" + emulator_log());
+      }
+      if (std::chrono::steady_clock::now() > deadline)
+        throw std::runtime_error(argv[0] + " showed no window within a minute:\n" + emulator_log());
+      std::istringstream ids(x("xdotool search --onlyvisible --name " + quote("^" + title + "$")));
+      ids >> window_;
+      if (window_.empty()) std::this_thread::sleep_for(100ms);
     }
-    if (std::chrono::steady_clock::now() > deadline)
-      throw std::runtime_error(argv[0] + " showed no window within a minute:\n" + emulator_log());
-    std::istringstream ids(x("xdotool search --onlyvisible --name " + quote("^" + title + "$")));
-    ids >> window_;
-    if (window_.empty()) std::this_thread::sleep_for(100ms);
+    focus();
+  } catch (...) {
+    end_child(pid_, true);
+    throw;
   }
-  focus();
 }
 
 void TerminalRun::focus() {
