@@ -386,6 +386,18 @@ class Draw {
     return static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
   }
 
+  // Rows where more blanks must be sent than there is text that an erase
+  // would make to be sent again.
+  bool worth_erasing(int from_row, int to_row) const {
+    int blanks_due = 0, text = 0;
+    for (int r = from_row; r <= to_row; ++r)
+      for (int c = 1; c <= TEXT_COLUMNS; ++c) {
+        if (!is_blank(t_->cell(r, c).ch)) ++text;
+        else if (needs(r, c)) ++blanks_due;
+      }
+    return 2 * blanks_due > text;
+  }
+
   // Blanks without blink in one background: what an erase leaves.
   bool row_blank(int r) const {
     const int look = blank_look(t_->cell(r, 1).attr);
@@ -514,21 +526,24 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
     for (const Draw& base : bases) {
       if (&base != &bases.front()) consider(base);
       if (!bce_) continue;
-      // Erasing a large part, then writing what is not blank there.
-      Draw all = base;
-      all.clear_all(base.majority_background(1, rows));
-      consider(std::move(all));
+      // Erasing a large part, then writing what is not blank there; tried
+      // only where more blanks are due than text would have to be written again.
+      if (base.worth_erasing(1, rows)) {
+        Draw all = base;
+        all.clear_all(base.majority_background(1, rows));
+        consider(std::move(all));
+      }
       // From where a run of blank rows begins to the end of the screen, and
       // from its start to where such a run ends.
       for (int r = 1; r <= rows; ++r) {
         if (!base.row_blank(r)) continue;
         const int bg = background(screen.cell(r, 1).attr);
-        if (r == 1 || !base.row_blank(r - 1)) {
+        if ((r == 1 || !base.row_blank(r - 1)) && base.worth_erasing(r, rows)) {
           Draw below = base;
           below.erase_below(r, bg);
           consider(std::move(below));
         }
-        if (r == rows || !base.row_blank(r + 1)) {
+        if ((r == rows || !base.row_blank(r + 1)) && base.worth_erasing(1, r)) {
           Draw above = base;
           above.erase_above(r, bg);
           consider(std::move(above));
