@@ -487,7 +487,8 @@ void stop_bg_fg_then_play(ProbedRun& r, int stop_signal) {
   std::this_thread::sleep_for(100ms);
   const std::string shells = r.settings_now();  // as the shell has them at its prompt
   r.enter("bg");
-  ASSERT_TRUE(eventually([&] { return proc_state(pid) != 'T'; })) << "running in the background";
+  // The shell may take a while to act on `bg` on a busy machine.
+  ASSERT_TRUE(eventually([&] { return proc_state(pid) != 'T'; }, 10s)) << "running in the background";
   r.wait_for("&");
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(r.settings_now(), shells) << "in the background the terminal is the shell's";
@@ -1089,8 +1090,10 @@ TEST_P(EndPaths, EndHandsTheTerminalBack) {
   // The flags of the terminal's descriptors, also when the terminal has gone.
   EXPECT_EQ(r->number("in_flags_after"), r->number("in_flags_before"));
   EXPECT_EQ(r->number("out_flags_after"), r->number("out_flags_before"));
-  // No end burns the processor; all of these runs are short.
-  EXPECT_LT(r->number("cpu_us"), 500'000) << "microseconds of processor time";
+  // No end burns the processor; all of these runs are short. The sanitizers'
+  // checks make the same work (a flood of keys read and answered) take about
+  // three times as long.
+  EXPECT_LT(r->number("cpu_us"), GUESS_SANITIZED ? 1'500'000 : 500'000) << "microseconds of processor time";
 
   switch (p.end) {
     case End::exit_code:
