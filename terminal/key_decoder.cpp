@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "console/pc_keyboard.h"
 
 namespace guess {
 
@@ -12,95 +13,45 @@ namespace {
 constexpr char ESC = '\x1b';
 constexpr char BEL = '\x07';
 
-enum class KeyId : std::uint8_t {
-  up, down, left, right, home, end, page_up, page_down, insert, del, center,
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
-  back_tab, keypad_enter,
-  count  // not a key: the number of keys
-};
-
 // Modifier bits as the terminals number them (their parameter is 1 + these).
 constexpr std::uint8_t SHIFT = 1, ALT = 2, CTRL = 4, META = 8;
-
-// The PC's codes of each key: a character, or the scan code alone, with
-// Shift, Ctrl and Alt. 0 is a combination the PC keyboard does not report.
-struct Codes {
-  KeyId key;
-  std::uint8_t ch, plain, shift, ctrl, alt;
-};
-
-constexpr Codes CODES[] = {
-    {KeyId::up, 0, 72, 72, 141, 152},
-    {KeyId::down, 0, 80, 80, 145, 160},
-    {KeyId::left, 0, 75, 75, 115, 155},
-    {KeyId::right, 0, 77, 77, 116, 157},
-    {KeyId::home, 0, 71, 71, 119, 151},
-    {KeyId::end, 0, 79, 79, 117, 159},
-    {KeyId::page_up, 0, 73, 73, 132, 153},
-    {KeyId::page_down, 0, 81, 81, 118, 161},
-    {KeyId::insert, 0, 82, 82, 146, 162},
-    {KeyId::del, 0, 83, 83, 147, 163},
-    {KeyId::center, 0, 76, 76, 143, 0},  // keypad 5
-    {KeyId::f1, 0, 59, 84, 94, 104},
-    {KeyId::f2, 0, 60, 85, 95, 105},
-    {KeyId::f3, 0, 61, 86, 96, 106},
-    {KeyId::f4, 0, 62, 87, 97, 107},
-    {KeyId::f5, 0, 63, 88, 98, 108},
-    {KeyId::f6, 0, 64, 89, 99, 109},
-    {KeyId::f7, 0, 65, 90, 100, 110},
-    {KeyId::f8, 0, 66, 91, 101, 111},
-    {KeyId::f9, 0, 67, 92, 102, 112},
-    {KeyId::f10, 0, 68, 93, 103, 113},
-    {KeyId::f11, 0, 133, 135, 137, 139},
-    {KeyId::f12, 0, 134, 136, 138, 140},
-    {KeyId::back_tab, 0, 15, 15, 15, 15},
-    {KeyId::keypad_enter, 13, 0, 0, 0, 166},
-};
-
-constexpr bool rows_in_key_order() {
-  for (std::size_t i = 0; i < std::size(CODES); ++i)
-    if (static_cast<std::size_t>(CODES[i].key) != i) return false;
-  return true;
-}
-static_assert(std::size(CODES) == static_cast<std::size_t>(KeyId::count), "CODES needs exactly one row for each KeyId");
-static_assert(rows_in_key_order(), "the rows of CODES must stand in the order of KeyId");
 
 // The key sequences, written without their leading Esc. CSI forms are listed
 // without modifier parameters: "CSI 1;5C" is looked up as "[C" with Ctrl.
 struct Sequence {
   std::string_view bytes;
-  KeyId key;
+  PcKey key;
   std::uint8_t mods;
 };
 
 constexpr Sequence SEQUENCES[] = {
     // xterm CSI forms
-    {"[A", KeyId::up, 0}, {"[B", KeyId::down, 0}, {"[C", KeyId::right, 0}, {"[D", KeyId::left, 0},
-    {"[H", KeyId::home, 0}, {"[F", KeyId::end, 0}, {"[E", KeyId::center, 0},
-    {"[P", KeyId::f1, 0}, {"[Q", KeyId::f2, 0}, {"[R", KeyId::f3, 0}, {"[S", KeyId::f4, 0},
-    {"[Z", KeyId::back_tab, 0},
+    {"[A", PcKey::up, 0}, {"[B", PcKey::down, 0}, {"[C", PcKey::right, 0}, {"[D", PcKey::left, 0},
+    {"[H", PcKey::home, 0}, {"[F", PcKey::end, 0}, {"[E", PcKey::center, 0},
+    {"[P", PcKey::f1, 0}, {"[Q", PcKey::f2, 0}, {"[R", PcKey::f3, 0}, {"[S", PcKey::f4, 0},
+    {"[Z", PcKey::back_tab, 0},
     // SS3 forms (application cursor keys, F1-F4)
-    {"OA", KeyId::up, 0}, {"OB", KeyId::down, 0}, {"OC", KeyId::right, 0}, {"OD", KeyId::left, 0},
-    {"OH", KeyId::home, 0}, {"OF", KeyId::end, 0}, {"OE", KeyId::center, 0}, {"OM", KeyId::keypad_enter, 0},
-    {"OP", KeyId::f1, 0}, {"OQ", KeyId::f2, 0}, {"OR", KeyId::f3, 0}, {"OS", KeyId::f4, 0},
+    {"OA", PcKey::up, 0}, {"OB", PcKey::down, 0}, {"OC", PcKey::right, 0}, {"OD", PcKey::left, 0},
+    {"OH", PcKey::home, 0}, {"OF", PcKey::end, 0}, {"OE", PcKey::center, 0}, {"OM", PcKey::keypad_enter, 0},
+    {"OP", PcKey::f1, 0}, {"OQ", PcKey::f2, 0}, {"OR", PcKey::f3, 0}, {"OS", PcKey::f4, 0},
     // Linux console
-    {"[[A", KeyId::f1, 0}, {"[[B", KeyId::f2, 0}, {"[[C", KeyId::f3, 0}, {"[[D", KeyId::f4, 0},
-    {"[[E", KeyId::f5, 0}, {"[G", KeyId::center, 0},
+    {"[[A", PcKey::f1, 0}, {"[[B", PcKey::f2, 0}, {"[[C", PcKey::f3, 0}, {"[[D", PcKey::f4, 0},
+    {"[[E", PcKey::f5, 0}, {"[G", PcKey::center, 0},
     // VT220 forms
-    {"[1~", KeyId::home, 0}, {"[2~", KeyId::insert, 0}, {"[3~", KeyId::del, 0}, {"[4~", KeyId::end, 0},
-    {"[5~", KeyId::page_up, 0}, {"[6~", KeyId::page_down, 0}, {"[7~", KeyId::home, 0}, {"[8~", KeyId::end, 0},
-    {"[11~", KeyId::f1, 0}, {"[12~", KeyId::f2, 0}, {"[13~", KeyId::f3, 0}, {"[14~", KeyId::f4, 0},
-    {"[15~", KeyId::f5, 0}, {"[17~", KeyId::f6, 0}, {"[18~", KeyId::f7, 0}, {"[19~", KeyId::f8, 0},
-    {"[20~", KeyId::f9, 0}, {"[21~", KeyId::f10, 0}, {"[23~", KeyId::f11, 0}, {"[24~", KeyId::f12, 0},
+    {"[1~", PcKey::home, 0}, {"[2~", PcKey::insert, 0}, {"[3~", PcKey::del, 0}, {"[4~", PcKey::end, 0},
+    {"[5~", PcKey::page_up, 0}, {"[6~", PcKey::page_down, 0}, {"[7~", PcKey::home, 0}, {"[8~", PcKey::end, 0},
+    {"[11~", PcKey::f1, 0}, {"[12~", PcKey::f2, 0}, {"[13~", PcKey::f3, 0}, {"[14~", PcKey::f4, 0},
+    {"[15~", PcKey::f5, 0}, {"[17~", PcKey::f6, 0}, {"[18~", PcKey::f7, 0}, {"[19~", PcKey::f8, 0},
+    {"[20~", PcKey::f9, 0}, {"[21~", PcKey::f10, 0}, {"[23~", PcKey::f11, 0}, {"[24~", PcKey::f12, 0},
     // rxvt forms of modified keys
-    {"[a", KeyId::up, SHIFT}, {"[b", KeyId::down, SHIFT}, {"[c", KeyId::right, SHIFT}, {"[d", KeyId::left, SHIFT},
-    {"Oa", KeyId::up, CTRL}, {"Ob", KeyId::down, CTRL}, {"Oc", KeyId::right, CTRL}, {"Od", KeyId::left, CTRL},
-    {"[2^", KeyId::insert, CTRL}, {"[3^", KeyId::del, CTRL}, {"[5^", KeyId::page_up, CTRL},
-    {"[6^", KeyId::page_down, CTRL}, {"[7^", KeyId::home, CTRL}, {"[8^", KeyId::end, CTRL},
+    {"[a", PcKey::up, SHIFT}, {"[b", PcKey::down, SHIFT}, {"[c", PcKey::right, SHIFT}, {"[d", PcKey::left, SHIFT},
+    {"Oa", PcKey::up, CTRL}, {"Ob", PcKey::down, CTRL}, {"Oc", PcKey::right, CTRL}, {"Od", PcKey::left, CTRL},
+    {"[2^", PcKey::insert, CTRL}, {"[3^", PcKey::del, CTRL}, {"[5^", PcKey::page_up, CTRL},
+    {"[6^", PcKey::page_down, CTRL}, {"[7^", PcKey::home, CTRL}, {"[8^", PcKey::end, CTRL},
 };
 
-std::optional<Key> key_of(KeyId id, std::uint8_t mods) {
-  const Codes& c = CODES[static_cast<std::size_t>(id)];  // one row per key: checked above
+std::optional<Key> key_of(PcKey id, std::uint8_t mods) {
+  const PcKeyCodes& c = codes_of(id);
   if (c.ch != 0 && !(mods & (ALT | META))) return Key::character(c.ch);
   const std::uint8_t s = (mods & CTRL) ? c.ctrl : (mods & (ALT | META)) ? c.alt : (mods & SHIFT) ? c.shift : c.plain;
   if (s == 0) return std::nullopt;
@@ -113,48 +64,16 @@ const Sequence* find_sequence(std::string_view bytes) {
   return nullptr;
 }
 
-// The PC's Alt scan codes of the letters.
-constexpr std::string_view ALT_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-constexpr std::uint8_t ALT_ROW_START[] = {16, 30, 44};
-
-// Every other key that types a character, as the keys stand on the US
-// keyboard (the layout by whose positions the scan codes are numbered), with
-// the Alt code of that key. Shift makes no difference with Alt. Most of these
-// codes are ones poll_key drops, and so the key is dropped whole: no Esc, no
-// character.
-struct AltKey {
-  std::string_view chars;  // what the key types, plain and shifted
-  std::uint8_t alt;
-};
-constexpr AltKey ALT_KEYS[] = {
-    {"1!", 120}, {"2@", 121}, {"3#", 122}, {"4$", 123}, {"5%", 124}, {"6^", 125}, {"7&", 126}, {"8*", 127},
-    {"9(", 128}, {"0)", 129}, {"-_", 130}, {"=+", 131}, {"[{", 26},  {"]}", 27},  {";:", 39},  {"'\"", 40},
-    {"`~", 41},  {"\\|", 43}, {",<", 51},  {".>", 52},  {"/?", 53},
-    {"\r", 28},  // Alt+Enter
-    {"\t", 165},  // Alt+Tab
-    {std::string_view("\x08\x7f", 2), 14},  // Alt+Backspace
-};
-
-std::optional<std::uint8_t> alt_scan(char c) {
-  if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (std::size_t r = 0; r < 3; ++r)
-    if (auto p = ALT_ROWS[r].find(c); p != std::string_view::npos)
-      return static_cast<std::uint8_t>(ALT_ROW_START[r] + p);
-  for (const AltKey& k : ALT_KEYS)
-    if (k.chars.find(c) != std::string_view::npos) return k.alt;
-  return std::nullopt;
-}
-
 // The key typed behind an Esc that came within the timeout, with Alt held:
 // its Alt code. Alt+Space is a blank on the PC. A control character is Ctrl
 // with a key, and with Ctrl and Alt together the PC gives the Alt code of the key.
 std::optional<Key> alt_form(char c) {
   const auto b = static_cast<std::uint8_t>(c);
   if (c == ' ') return Key::character(' ');
-  if (auto s = alt_scan(c)) return Key::extended(*s);
+  if (auto s = alt_scan_code(c)) return Key::extended(*s);
   if (b == 0) return Key::extended(121);  // Ctrl+2
-  if (b <= 26) return Key::extended(*alt_scan(static_cast<char>('a' + b - 1)));
-  if (b >= 28 && b <= 31) return Key::extended(*alt_scan("\\]6-"[b - 28]));  // Ctrl+\ ] 6 -
+  if (b <= 26) return Key::extended(*alt_scan_code(static_cast<char>('a' + b - 1)));
+  if (b >= 28 && b <= 31) return Key::extended(*alt_scan_code("\\]6-"[b - 28]));  // Ctrl+\ ] 6 -
   return std::nullopt;
 }
 
