@@ -169,7 +169,7 @@ Paced simulate(double step_ms) {
     const double start = now;
     for (int i = 0; i < count; ++i) {
       now += step_ms;
-      if (!pacer.count(step)) continue;
+      if (!pacer.add_step(step)) continue;
       ++frames;
       const double sleep = pacer.sleep_ms(now);
       EXPECT_GE(sleep, 0);

@@ -2,7 +2,7 @@
 
 namespace guess {
 
-bool PagePacer::count(PaceStep step) {
+bool PagePacer::add_step(PaceStep step) {
   if (!started_ || step != phase_) {
     // A new phase is timed from its first step, which is shown at once.
     started_ = true;

@@ -16,7 +16,7 @@ class PagePacer {
 
   // Counts one step; true when a frame is due: show it and sleep for
   // sleep_ms(now).
-  bool count(PaceStep step);
+  bool add_step(PaceStep step);
   // How long to sleep from now for the counted steps to be on time; 0 when behind.
   double sleep_ms(double now_ms);
 

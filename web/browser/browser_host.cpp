@@ -107,7 +107,7 @@ class BrowserHost final : public Host {
   void pause(std::chrono::milliseconds how_long) override { emscripten_sleep(static_cast<unsigned>(how_long.count())); }
 
   void pace(const Frame& frame, PaceStep step) override {
-    if (!pacer_.count(step)) return;
+    if (!pacer_.add_step(step)) return;
     present(frame);
     // Also when behind: the browser needs its turn to show the frame.
     emscripten_sleep(static_cast<unsigned>(pacer_.sleep_ms(page_now_ms())));
