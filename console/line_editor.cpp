@@ -73,6 +73,28 @@ bool is_function_key(std::uint8_t s) { return (s >= scan::F1 && s <= scan::F10) 
 
 const std::span<const EditKey> EDIT_KEYS{KEYS};
 
+std::string_view describe(Edit edit) {
+  switch (edit) {
+    case Edit::left: return "one character left";
+    case Edit::right: return "one character right (at the end: types a blank)";
+    case Edit::home: return "to the start of the line";
+    case Edit::end: return "to the end of the line";
+    case Edit::word_left: return "to the start of the word before";
+    case Edit::word_right: return "to the start of the next word";
+    case Edit::backspace: return "erases the character before the cursor";
+    case Edit::delete_char: return "erases the character under the cursor";
+    case Edit::erase_to_end: return "erases to the end of the line";
+    case Edit::erase_line: return "erases the whole line";
+    case Edit::tab: return "blanks to the next multiple of eight";
+    case Edit::toggle_insert: return "switches between overwrite and insert";
+    case Edit::key_line: return "shows or hides the function-key line on row 25";
+    case Edit::enter: return "ends the line";
+    case Edit::break_key: return "breaks off the program";
+    case Edit::nothing: return "nothing";
+  }
+  return "";
+}
+
 EditResult LineEditor::feed(Key key) {
   if (const EditKey* k = find_key(key)) {
     if (!k->keeps_insert) insert_ = false;

@@ -3,6 +3,7 @@
 #pragma once
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "console/key.h"
 #include "console/text_screen.h"
@@ -40,6 +41,9 @@ struct EditKey {
 };
 
 extern const std::span<const EditKey> EDIT_KEYS;
+
+// What an edit does, as the README, --help and the manual page say it.
+std::string_view describe(Edit edit);
 
 class LineEditor {
  public:

@@ -13,28 +13,6 @@ namespace guess {
 
 namespace {
 
-std::string_view what_it_does(Edit edit) {
-  switch (edit) {
-    case Edit::left: return "one character left";
-    case Edit::right: return "one character right (at the end: types a blank)";
-    case Edit::home: return "to the start of the line";
-    case Edit::end: return "to the end of the line";
-    case Edit::word_left: return "to the start of the word before";
-    case Edit::word_right: return "to the start of the next word";
-    case Edit::backspace: return "erases the character before the cursor";
-    case Edit::delete_char: return "erases the character under the cursor";
-    case Edit::erase_to_end: return "erases to the end of the line";
-    case Edit::erase_line: return "erases the whole line";
-    case Edit::tab: return "blanks to the next multiple of eight";
-    case Edit::toggle_insert: return "switches between overwrite and insert";
-    case Edit::key_line: return "shows or hides the function-key line on row 25";
-    case Edit::enter: return "ends the line";
-    case Edit::break_key: return "breaks off the program";
-    case Edit::nothing: return "nothing";
-  }
-  return "";
-}
-
 // An argument as it may be shown on a terminal: control and non-ASCII bytes
 // as \xNN, so that what was typed cannot send the terminal a sequence.
 std::string shown(std::string_view arg) {
@@ -62,7 +40,7 @@ std::vector<KeyHelp> key_help() {
     while (i < edits.size() && edits[i] != k.edit) ++i;
     if (i == edits.size()) {
       edits.push_back(k.edit);
-      rows.push_back({k.name, what_it_does(k.edit)});
+      rows.push_back({k.name, describe(k.edit)});
     } else {
       rows[i].keys += std::string(", ") + k.name;
     }

@@ -12,6 +12,7 @@ namespace {
 
 struct Row {
   std::string keys;
+  std::string what;
   std::string insert;
 };
 
@@ -36,7 +37,7 @@ std::vector<Row> readme_rows() {
     std::string rest = line.substr(2);
     for (std::size_t bar; (bar = rest.find(" |")) != std::string::npos; rest = rest.substr(bar + 2))
       cells.push_back(trim(rest.substr(0, bar)));
-    if (cells.size() == 3) rows.push_back({cells[0], cells[2]});
+    if (cells.size() == 3) rows.push_back({cells[0], cells[1], cells[2]});
   }
   return rows;
 }
@@ -53,7 +54,7 @@ std::vector<Row> editor_rows() {
     if (i == edits.size()) {
       edits.push_back(k.edit);
       const char* insert = k.edit == Edit::toggle_insert ? "switched" : k.keeps_insert ? "kept" : "overwrite";
-      rows.push_back({name, insert});
+      rows.push_back({name, std::string(describe(k.edit)), insert});
     } else {
       rows[i].keys += ", " + name;
     }
@@ -67,6 +68,7 @@ TEST(ReadmeKeys, TableMatchesTheEditorsKeys) {
   ASSERT_EQ(readme.size(), editor.size());
   for (std::size_t i = 0; i < editor.size(); ++i) {
     EXPECT_EQ(readme[i].keys, editor[i].keys) << "row " << i + 1;
+    EXPECT_EQ(readme[i].what, editor[i].what) << "row " << i + 1 << " (" << editor[i].keys << ")";
     EXPECT_EQ(readme[i].insert, editor[i].insert) << "row " << i + 1 << " (" << editor[i].keys << ")";
   }
 }
