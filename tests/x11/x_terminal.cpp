@@ -225,11 +225,20 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
                                         "USER=" + env_or("USER", "root")};
   pid_ = spawn(argv, env, dir_ + "/emulator.log");
 
-  // The window, once it shows, takes the keyboard.
+  // The window, once it shows, takes the keyboard. An emulator that ends at
+  // once, saying nothing, is started once more (mlterm was seen to do so when
+  // several started together); a second such end fails the test.
   try {
     const auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool started_again = false;
     while (window_.empty()) {
       if (!alive(pid_)) {
+        if (!started_again && emulator_log().empty()) {
+          std::printf("%s ended at start without a word; started once more\n", argv[0].c_str());
+          started_again = true;
+          pid_ = spawn(argv, env, dir_ + "/emulator.log");
+          continue;
+        }
         pid_ = -1;
         throw std::runtime_error(argv[0] + " ended at start:\n" + emulator_log());
       }
