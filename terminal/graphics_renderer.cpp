@@ -228,16 +228,17 @@ RgbPalette rgb_palette(const GraphicsScreen& s) {
   return p;
 }
 
-Rgb8 average(const GraphicsScreen& s, const RgbPalette& rgb, int x0, int y0) {
+// The mean colour of the pixels [x0, x1) x [y0, y1).
+Rgb8 average(const GraphicsScreen& s, const RgbPalette& rgb, int x0, int x1, int y0, int y1) {
   int r = 0, g = 0, b = 0;
-  for (int y = y0; y < y0 + HALF_H; ++y)
-    for (int x = x0; x < x0 + CELL_W; ++x) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
       const Rgb8 c = rgb[s.pixel(x, y)];
       r += c.r;
       g += c.g;
       b += c.b;
     }
-  constexpr int n = CELL_W * HALF_H;
+  const int n = std::max(1, (x1 - x0) * (y1 - y0));
   return {static_cast<std::uint8_t>((r + n / 2) / n), static_cast<std::uint8_t>((g + n / 2) / n),
           static_cast<std::uint8_t>((b + n / 2) / n)};
 }
@@ -253,22 +254,29 @@ bool glyph_intact(const GraphicsScreen& s, int row, int col, const GraphicsTextC
   return true;
 }
 
-void cell_views(const GraphicsScreen& s, const RgbPalette& rgb, ColorSet& colors, CellGrid& grid) {
-  for (int r = 0; r < AREA_ROWS; ++r)
+// The picture in `rows` rows of cells: each cell is two halves of the pixel
+// rows, a window shorter than the 25 rows of the picture's area getting
+// taller halves, so that the whole picture is seen.
+void cell_views(const GraphicsScreen& s, const RgbPalette& rgb, ColorSet& colors, int rows, CellGrid& grid) {
+  const auto half_top = [rows](int half) { return half * GRAPHICS_HEIGHT / (2 * rows); };
+  for (int r = 0; r < rows; ++r)
     for (int c = 0; c < AREA_COLUMNS; ++c) {
       CellView& v = grid[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-      v.fg = colors.dithered(average(s, rgb, c * CELL_W, r * 2 * HALF_H), c, 2 * r);
-      v.bg = colors.dithered(average(s, rgb, c * CELL_W, r * 2 * HALF_H + HALF_H), c, 2 * r + 1);
+      const int x0 = c * CELL_W, x1 = x0 + CELL_W;
+      v.fg = colors.dithered(average(s, rgb, x0, x1, half_top(2 * r), half_top(2 * r + 1)), c, 2 * r);
+      v.bg = colors.dithered(average(s, rgb, x0, x1, half_top(2 * r + 1), half_top(2 * r + 2)), c, 2 * r + 1);
       v.glyph = v.fg == v.bg ? U' ' : U'\u2580';
     }
-  // Text of the graphics mode: each 8 x 8 character covers two cells of one row.
+  // Text of the graphics mode: each 8 x 8 character covers two cells of one
+  // row (in a shorter window, of the row its pixels mostly fall in).
   const SgrColor bg = colors.nearest(rgb[0]);
   for (int row = 1; row <= GRAPHICS_TEXT_ROWS; ++row)
     for (int col = 1; col <= GRAPHICS_TEXT_COLUMNS; ++col) {
       const GraphicsTextCell& t = s.text_cell(row, col);
       if (t.ch == 0 || !glyph_intact(s, row, col, t)) continue;
-      CellView& left = grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(2 * col - 2)];
-      CellView& right = grid[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(2 * col - 1)];
+      const int cell_row = ((row - 1) * 8 + 4) * rows / GRAPHICS_HEIGHT;
+      CellView& left = grid[static_cast<std::size_t>(cell_row)][static_cast<std::size_t>(2 * col - 2)];
+      CellView& right = grid[static_cast<std::size_t>(cell_row)][static_cast<std::size_t>(2 * col - 1)];
       left = CellView{t.ch == ' ' ? U' ' : cp437_to_unicode(t.ch), colors.nearest(rgb[t.color]), bg};
       right = CellView{U' ', left.fg, bg};
     }
@@ -441,7 +449,7 @@ void GraphicsRenderer::State::paint_border(std::string& out, TerminalSize size) 
 void GraphicsRenderer::State::render_blocks(const GraphicsScreen& s, const RgbPalette& rgb, bool full,
                                             std::string& out) {
   CellGrid now{};
-  cell_views(s, rgb, colors, now);
+  cell_views(s, rgb, colors, placement.rows, now);
   SgrColor cur_fg{}, cur_bg{};
   bool fg_known = false, bg_known = false;
   for (int r = 0; r < placement.rows; ++r) {

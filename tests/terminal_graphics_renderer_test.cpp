@@ -338,6 +338,25 @@ TEST(HalfBlocks, GraphicsTextShowsAsCharacters) {
   EXPECT_EQ(u.at(2, 7).ch, cp437_to_unicode(0x84));
 }
 
+// A window of 24 rows shows the whole picture in taller halves, and the text
+// of the last text row on its last row.
+TEST(HalfBlocks, TwentyFourRowsShowTheWholePicture) {
+  GraphicsScreen s;
+  s.reset();
+  s.set_register(1, Rgb6{63, 0, 0});
+  s.set_register(2, Rgb6{0, 63, 0});
+  fill(s, 0, 0, GRAPHICS_WIDTH, 4, 1);                     // the first pixel rows red
+  fill(s, 0, GRAPHICS_HEIGHT - 8, GRAPHICS_WIDTH, 8, 2);  // the last ones green
+  s.locate(25, 1);
+  s.print_char('Z');
+  Terminal t;
+  t.feed(render_once(s, blocks(ColorDepth::truecolor), TerminalSize{24, 80}));
+  EXPECT_EQ(t.at(1, 40).fg, "rgb 255,0,0");
+  EXPECT_EQ(t.at(24, 40).ch, U'\u2580');
+  EXPECT_EQ(t.at(24, 40).bg, "rgb 0,255,0") << "the picture's last pixel rows are on the last row";
+  EXPECT_EQ(t.at(24, 1).ch, U'Z');
+}
+
 // Oklab of an sRGB colour, for judging what the eye sees.
 struct Lab {
   double l, a, b;
