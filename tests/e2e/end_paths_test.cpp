@@ -351,6 +351,17 @@ void wait_for_picture(ProbedRun& r) {
   ASSERT_TRUE(r.tmux().alternate_screen()) << "the logo does not show";
 }
 
+// The Finnish farewell and its key, then `wait` into the logo (the colours
+// load for about a second, the picture grows for two, then is held for two).
+void into_the_logo(ProbedRun& r, std::chrono::milliseconds wait = 0ms) {
+  at_menu(r, 18);
+  r.enter("3");
+  r.wait_for("Kiitos:");
+  r.tmux().type("k");
+  wait_for_picture(r);
+  std::this_thread::sleep_for(wait);
+}
+
 // The flags that a program could leave changed on a shared terminal descriptor.
 int status_flags(int flags) { return flags & (O_ACCMODE | O_NONBLOCK | O_APPEND | O_ASYNC); }
 
@@ -678,11 +689,7 @@ const std::vector<EndPath>& end_paths() {
        Place{17, 1}},
       {"StopAndContinueWhileTheLogoIsDrawn", {"guess_a"},
        [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.enter("3");
-         r.wait_for("Kiitos:");
-         r.tmux().type("k");
-         wait_for_picture(r);
+         into_the_logo(r);
          stop_then_continue(r);  // off the picture while stopped
          wait_for_picture(r);     // and back on it
        },
@@ -694,11 +701,7 @@ const std::vector<EndPath>& end_paths() {
        Place{1, 1}},
       {"SigtermWhileTheLogoIsDrawn", {"guess_a"},
        [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.enter("3");
-         r.wait_for("Kiitos:");
-         r.tmux().type("k");
-         wait_for_picture(r);
+         into_the_logo(r);
          r.signal(SIGTERM);
        },
        End::signal, SIGTERM,
@@ -745,33 +748,19 @@ const std::vector<EndPath>& end_paths() {
       // the colours load, while the picture grows, while it is held.
       {"TerminalClosedWhileTheLogoIsDrawn", {"guess_a"},
        [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.enter("3");
-         r.wait_for("Kiitos:");
-         r.tmux().type("k");
-         wait_for_picture(r);
+         into_the_logo(r);
          r.close_terminal();
        },
        End::terminal_closed, SIGHUP},
       {"TerminalClosedWhileThePictureGrows", {"guess_a"},
        [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.enter("3");
-         r.wait_for("Kiitos:");
-         r.tmux().type("k");
-         wait_for_picture(r);
-         std::this_thread::sleep_for(1600ms);
+         into_the_logo(r, 1600ms);
          r.close_terminal();
        },
        End::terminal_closed, SIGHUP},
       {"TerminalClosedWhileTheFinishedPictureIsHeld", {"guess_a"},
        [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.enter("3");
-         r.wait_for("Kiitos:");
-         r.tmux().type("k");
-         wait_for_picture(r);
-         std::this_thread::sleep_for(3800ms);
+         into_the_logo(r, 3800ms);
          r.close_terminal();
        },
        End::terminal_closed, SIGHUP},
@@ -785,11 +774,7 @@ const std::vector<EndPath>& end_paths() {
        End::terminal_closed},
       {"TerminalClosedWhileTheLogoIsDrawnUnderNohup", {"guess_a", false, std::nullopt, false, "1"},
        [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.enter("3");
-         r.wait_for("Kiitos:");
-         r.tmux().type("k");
-         wait_for_picture(r);
+         into_the_logo(r);
          r.close_terminal();
        },
        End::terminal_closed},
