@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -290,7 +292,34 @@ void TerminalSession::take() {
   if (output_tty_) write_out("\x1b[?25l");
 }
 
+namespace {
+
+// Handing back never stops the program. The shell may take the terminal
+// between the look at the foreground and the change (it does so as soon as
+// the job's other processes have stopped), and SIGTTOU would then stop the
+// program inside tcsetattr, a stop that every continue repeats. Held back,
+// the change is let through instead: the settings of before the program,
+// which are the shell's own.
+class TtouHeldBack {
+ public:
+  TtouHeldBack() {
+    sigset_t ttou;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &before_);
+  }
+  ~TtouHeldBack() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  TtouHeldBack(const TtouHeldBack&) = delete;
+  TtouHeldBack& operator=(const TtouHeldBack&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+}  // namespace
+
 void TerminalSession::hand_back() {
+  const TtouHeldBack held;
   if (output_tty_ && in_foreground()) {
     const int i = g_hand_back_active;
     write_out(std::string_view(g_hand_back[i], static_cast<std::size_t>(g_hand_back_len[i])));

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 
 #include <filesystem>
@@ -338,6 +339,19 @@ char proc_state(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
+// Where a process that should have ended is: its state, the kernel function
+// it sleeps in and the system call it is in, for the failure's message.
+std::string where_it_is(pid_t pid) {
+  const auto first_line = [&](const std::string& name) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/" + name);
+    std::string line;
+    std::getline(f, line);
+    return line;
+  };
+  return "process " + std::to_string(pid) + ": state " + std::string(1, proc_state(pid)) + ", waiting in " +
+         first_line("wchan") + ", system call " + first_line("syscall") + "\n";
+}
+
 bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds timeout = 2s) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   while (!ok() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
@@ -499,7 +513,8 @@ void stop_bg_fg_then_play(ProbedRun& r, int stop_signal) {
   const std::string shells = r.settings_now();  // as the shell has them at its prompt
   r.enter("bg");
   // The shell may take a while to act on `bg` on a busy machine.
-  ASSERT_TRUE(eventually([&] { return proc_state(pid) != 'T'; }, 10s)) << "running in the background";
+  ASSERT_TRUE(eventually([&] { return proc_state(pid) != 'T'; }, 10s))
+      << "running in the background\n" << r.tmux().capture().dump();
   r.wait_for("&");
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(r.settings_now(), shells) << "in the background the terminal is the shell's";
@@ -1059,14 +1074,24 @@ class EndPaths : public ::testing::TestWithParam<EndPath> {};
 
 TEST_P(EndPaths, EndHandsTheTerminalBack) {
   const EndPath& p = GetParam();
-  ProbedRun run(p.setup, p.prompt ? MARKER : std::string());
+  ProbedRun::Setup setup = p.setup;
+  if (GUESS_SANITIZED && p.end == End::terminal_closed) {
+    // The leak check at exit stops the program with ptrace; a closed terminal
+    // orphans its process group, and the kernel's SIGCONT to an orphaned group
+    // with a stopped member can cancel that stop, leaving the check waiting
+    // for ever. Leaks are checked on every other way of ending.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setup.env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+  }
+  ProbedRun run(setup, p.prompt ? MARKER : std::string());
   const std::string stty_before = run.tmux().stty_before();
   p.drive(run);
   if (HasFatalFailure() || IsSkipped()) return;
 
   const bool closed = p.end == End::terminal_closed;
   const std::optional<ProbeResult> r = run.result(closed ? 5s : 20s);
-  ASSERT_TRUE(r.has_value()) << "the program did not end\n" << (closed ? "" : run.tmux().capture().dump());
+  ASSERT_TRUE(r.has_value()) << "the program did not end\n"
+                             << where_it_is(run.child()) << (closed ? "" : run.tmux().capture().dump());
   SCOPED_TRACE(r->describe());
 
   EXPECT_EQ(r->number("reaped"), 1);
