@@ -80,14 +80,15 @@ class TerminalHost final : public Host {
   explicit TerminalHost(std::unique_ptr<GraphicsDisplay> graphics)
       : renderer_(text_colors_from_environment()), graphics_(std::move(graphics)) {
     size_ = session_.size();
-    text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
-    update_hand_back();
     // Read once, while memory is plentiful: the library does not survive an
     // allocation that fails, and the graphics are chosen late in a run.
     if (session_.output_is_terminal()) {
       terminfo_ = read_terminfo();
       renderer_ = TextRenderer(text_colors_from_environment(), terminfo_.erase_fills_background);
+      session_.set_cursor_style_reset(terminfo_.cursor_style_reset);
     }
+    text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
+    update_hand_back();
   }
 
   ~TerminalHost() override {

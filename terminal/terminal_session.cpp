@@ -44,8 +44,15 @@ char g_hand_back[2][HAND_BACK_MAX];
 volatile sig_atomic_t g_hand_back_len[2] = {0, 0};
 volatile sig_atomic_t g_hand_back_active = 0;
 
-// Attributes, cursor shape and visibility as a shell expects them.
-constexpr std::string_view HAND_BACK_TAIL = "\x1b[0m\x1b[0 q\x1b[?25h";
+// Attributes, cursor shape and visibility as a shell expects them. The shape
+// goes back to what the terminal's entry names as its own (xterm's answer to
+// the generic reset is a blinking block), else to the generic reset.
+constexpr std::string_view ATTRIBUTES_RESET = "\x1b[0m";
+constexpr std::string_view CURSOR_STYLE_RESET = "\x1b[0 q";
+constexpr std::string_view CURSOR_SHOWN = "\x1b[?25h";
+constexpr std::size_t CURSOR_STYLE_MAX = 16;
+char g_cursor_style[CURSOR_STYLE_MAX];
+std::size_t g_cursor_style_len = 0;
 // Every update leaves synchronized output closed once its write is done; only
 // an end that cuts a write short (a crash, a second end signal) may leave it open.
 constexpr char CLOSE_SYNC[] = "\x1b[?2026l";
@@ -160,7 +167,9 @@ void store_hand_back(std::string_view prefix) {
     n += k;
   };
   put(prefix);
-  put(HAND_BACK_TAIL);
+  put(ATTRIBUTES_RESET);
+  put(g_cursor_style_len > 0 ? std::string_view(g_cursor_style, g_cursor_style_len) : CURSOR_STYLE_RESET);
+  put(CURSOR_SHOWN);
   g_hand_back_len[next] = static_cast<sig_atomic_t>(n);
   g_hand_back_active = next;
 }
@@ -434,5 +443,12 @@ void TerminalSession::write_out(std::string_view bytes) const {
 }
 
 void TerminalSession::set_hand_back(std::string_view bytes) { store_hand_back(bytes); }
+
+void TerminalSession::set_cursor_style_reset(std::string_view bytes) {
+  g_cursor_style_len = 0;
+  if (bytes.size() > CURSOR_STYLE_MAX) return;
+  std::memcpy(g_cursor_style, bytes.data(), bytes.size());
+  g_cursor_style_len = bytes.size();
+}
 
 }  // namespace guess

@@ -59,6 +59,9 @@ class TerminalSession {
   // place, leaving the alternate screen); also used by the crash path, so
   // it is kept in a buffer a signal handler can read at any moment.
   void set_hand_back(std::string_view bytes);
+  // The terminal's own way back to its cursor style (terminfo's Se), used
+  // from the next set_hand_back on; empty: the generic reset.
+  void set_cursor_style_reset(std::string_view bytes);
 
  private:
   void take();

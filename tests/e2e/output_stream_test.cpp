@@ -27,13 +27,13 @@ using Clock = std::chrono::steady_clock;
 class PtyRun {
  public:
   // argv: the program and its arguments.
-  explicit PtyRun(std::vector<std::string> argv) {
+  explicit PtyRun(std::vector<std::string> argv, const std::string& term = "xterm-256color") {
     winsize ws{};
     ws.ws_row = 25;
     ws.ws_col = 80;
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
+      setenv("TERM", term.c_str(), 1);
       unsetenv("COLORTERM");
       std::vector<char*> args;
       for (std::string& a : argv) args.push_back(a.data());
@@ -126,6 +126,28 @@ TEST(OutputStream, SynchronizedOutputEndsOnlyWhereItBegan) {
   }
   EXPECT_EQ(open, 0) << "an update left open";
   EXPECT_GE(updates, 2) << "the menu and the farewell were drawn as updates";
+}
+
+// The last bytes of a run hand the cursor back in the style the terminal's
+// entry names as its own (xterm's answer to the generic reset blinks), and in
+// the generic reset where the entry names none.
+TEST(OutputStream, TheCursorGoesBackToTheTerminalsOwnStyle) {
+  struct Case {
+    const char* term;
+    std::string_view tail;
+  };
+  for (const Case& c : {Case{"xterm-256color", "\x1b[0m\x1b[2 q\x1b[?25h"}, Case{"screen", "\x1b[0m\x1b[0 q\x1b[?25h"}}) {
+    SCOPED_TRACE(c.term);
+    PtyRun run({GUESS_BIN_DIR "/guess_b"}, c.term);
+    // The menu's line is edited with a cursor shape of the program's.
+    ASSERT_TRUE(run.read_until("\x1b[4 q")) << run.output();
+    run.type("3\r");
+    ASSERT_TRUE(run.read_until("Tack:")) << run.output();
+    std::this_thread::sleep_for(800ms);  // past the pause that drops typed-ahead keys
+    run.type(" ");
+    ASSERT_EQ(run.finish(), 0);
+    EXPECT_TRUE(run.output().ends_with(c.tail)) << testing::PrintToString(run.output().substr(run.output().size() - 40));
+  }
 }
 
 // The system calls between two typed digits, traced: one write for the echo,

@@ -31,6 +31,10 @@ struct TerminalCase {
   Presenter logo;      // how this terminal must get the picture
   bool exact_colours;  // 24-bit colour: the PC's own values; else the terminal's ANSI colours
   bool blinks;         // the emulator shows blinking text blinking
+  // The terminal's entry names its own cursor style (terminfo's Se), so the
+  // cursor goes back to the steady one it is set up with. mlterm's does not,
+  // and mlterm takes the generic reset for a blinking block.
+  bool steady_cursor_after_end = true;
   // A fault of the picture here that is known and being fixed: its check
   // skips the test with this reason instead of failing (GUESS_X11_STRICT=1
   // fails as on any other fault).
@@ -54,7 +58,7 @@ const std::vector<TerminalCase>& terminals() {
       {"xterm_vt340", {Emulator::xterm, VT340, TERMINUS_16, 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
       {"xterm_vt340_24rows", {Emulator::xterm, VT340, TERMINUS_16, 80, 24, TRUECOLOR}, Presenter::sixel, true, true},
       {"xterm_vt340_13px", {Emulator::xterm, VT340, FIXED_13, 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
-      {"mlterm", {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
+      {"mlterm", {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR}, Presenter::sixel, true, true, false},
       // kitty says COLORTERM=truecolor itself, and draws no blinking text.
       {"kitty", {Emulator::kitty, {}, "12", 80, 25, {}}, Presenter::kitty, true, false},
   };
@@ -371,6 +375,17 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   Image cursor_shot;
   EXPECT_TRUE(wait_for(run, cursor_shown, 2s, cursor_shot).empty())
       << "no visible cursor after the prompt, seen in " + saved_as("4_after_end");
+  // Each emulator here is set up with a steady cursor; handed back in the
+  // terminal's own style, it shows in every shot of more than a blink period
+  // (xterm's is 0.9 s).
+  for (const auto until = Clock::now() + 1500ms; terminal().steady_cursor_after_end && Clock::now() < until;) {
+    cursor_shot = run.shot();
+    if (!cursor_shown(cursor_shot).empty()) {
+      save(cursor_shot, "5_cursor_off");
+      ADD_FAILURE() << "the cursor blinks after the end, seen in " + saved_as("5_cursor_off");
+      break;
+    }
+  }
   std::vector<std::string> stray;
   for (int r = prompt_row; r <= terminal().setup.rows; ++r)
     for (int c = r == prompt_row ? prompt_len + 2 : 1; c <= terminal().setup.columns; ++c)
