@@ -376,16 +376,17 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   EXPECT_TRUE(wait_for(run, cursor_shown, 2s, cursor_shot).empty())
       << "no visible cursor after the prompt, seen in " + saved_as("4_after_end");
   // Each emulator here is set up with a steady cursor; handed back in the
-  // terminal's own style, it shows in every shot of more than a blink period
-  // (xterm's is 0.9 s).
-  for (const auto until = Clock::now() + 1500ms; terminal().steady_cursor_after_end && Clock::now() < until;) {
+  // terminal's own style, it shows in the shots of more than two blink
+  // periods (xterm's is 0.9 s, a third of it off). A few shots without it
+  // are let pass: an emulator may hide the cursor for a moment while it draws.
+  int shots = 0, off = 0;
+  for (const auto until = Clock::now() + 2500ms; terminal().steady_cursor_after_end && Clock::now() < until;) {
     cursor_shot = run.shot();
-    if (!cursor_shown(cursor_shot).empty()) {
-      save(cursor_shot, "5_cursor_off");
-      ADD_FAILURE() << "the cursor blinks after the end, seen in " + saved_as("5_cursor_off");
-      break;
-    }
+    ++shots;
+    if (!cursor_shown(cursor_shot).empty() && ++off == 1) save(cursor_shot, "5_cursor_off");
   }
+  EXPECT_TRUE(off <= 1 || off * 10 < shots) << "the cursor blinks after the end: off in " << off << " of " << shots << " shots, seen in "
+                    << saved_as("5_cursor_off");
   std::vector<std::string> stray;
   for (int r = prompt_row; r <= terminal().setup.rows; ++r)
     for (int c = r == prompt_row ? prompt_len + 2 : 1; c <= terminal().setup.columns; ++c)

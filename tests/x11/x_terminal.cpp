@@ -123,7 +123,9 @@ XServer::XServer() {
     }
     const std::string name = ":" + std::to_string(n);
     const std::string log = "/tmp/guess_x11_xvfb" + std::to_string(n) + ".log";
-    const pid_t pid = spawn({"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+    // -noreset: the server's reset when its last client leaves (the check
+    // below is one) would refuse the emulator that connects during it.
+    const pid_t pid = spawn({"Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                             {"PATH=" + env_or("PATH", "/usr/bin:/bin")}, log);
     for (int i = 0; i < 250 && alive(pid); ++i) {
       int st = -1;
