@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "headless/headless_host.h"
-#include "terminal/pacer.h"
+#include "console/pacer.h"
 
 namespace guess {
 

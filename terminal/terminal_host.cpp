@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/pacer.h"
 #include "console/program_end.h"
 #include "terminal/graphics_display.h"
 #include "terminal/hand_back.h"
 #include "terminal/plain_text.h"
 #include "terminal/key_decoder.h"
-#include "terminal/pacer.h"
 #include "terminal/terminal_codes.h"
 #include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"

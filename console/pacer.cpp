@@ -1,4 +1,4 @@
-#include "terminal/pacer.h"
+#include "console/pacer.h"
 
 #include <algorithm>
 
@@ -36,8 +36,9 @@ Pacer::Plan Pacer::plan(std::uint64_t now_ns) {
 
 void Pacer::presented(std::uint64_t began_ns, std::uint64_t ended_ns) {
   have_presented_ = true;
-  // A write that blocked for long leaves as long again for the steps to
-  // catch up, so that the next frame shows the newest state.
+  // A frame that took long to show (a write that blocked) leaves as long
+  // again for the steps to catch up, so that the next frame shows the newest
+  // state.
   next_frame_ns_ = std::max(began_ns + FRAME_INTERVAL_NS, ended_ns + (ended_ns - began_ns));
 }
 

@@ -1,12 +1,13 @@
 // Paces the slow steps of the graphics mode on a real display: the palette
 // load takes about a second, the picture about two, and frames are shown at
-// most about twenty times a second. Pure: the caller reads the clock.
+// most about twenty times a second. Pure: the host reads the clock.
 //
-// The steps run freely between frames and the program sleeps once per frame
+// The steps run freely between frames and the host sleeps once per frame
 // interval, until the steps done so far are due. A frame counts as shown when
-// its write has finished; while the display is behind, frames are dropped:
-// the next one shows the newest state, so a slow terminal does not stretch
-// the drawing.
+// the host says so: a terminal when the frame's write has finished, a page
+// when the browser has had its turn (began and ended at once). While the
+// display is behind, frames are dropped: the next one shows the newest state,
+// so a slow display does not stretch the drawing.
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "terminal/pacer.h"
+#include "console/pacer.h"
 
 #include <gtest/gtest.h>
 
