@@ -1,5 +1,5 @@
 // The page's own parts: its keys give what the terminal's keys give, its
-// pacing takes the logo's designed time, its colours are the registers'.
+// colours are the registers'.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +8,6 @@
 #include "terminal/key_decoder.h"
 #include "web/page_colors.h"
 #include "web/page_keys.h"
-#include "web/page_pacer.h"
 
 namespace guess {
 namespace {
@@ -153,49 +152,6 @@ TEST(PageKeys, PastedTextIsTypedWithLineEndsAsEnter) {
   const std::vector<PageKey> want = from_terminal("1ä\r2\r3\r€");
   EXPECT_EQ(got, want) << describe(got);
   EXPECT_TRUE(pasted_keys("").empty());
-}
-
-// Runs the logo's 256 register loads and 64000 video writes, each costing
-// step_ms, against a clock that also advances by every sleep asked for.
-struct Paced {
-  double palette_ms = 0, picture_ms = 0;
-  int palette_frames = 0, picture_frames = 0;
-};
-Paced simulate(double step_ms) {
-  PagePacer pacer;
-  Paced p;
-  double now = 12'345;
-  auto run = [&](PaceStep step, int count, double& took, int& frames) {
-    const double start = now;
-    for (int i = 0; i < count; ++i) {
-      now += step_ms;
-      if (!pacer.add_step(step)) continue;
-      ++frames;
-      const double sleep = pacer.sleep_ms(now);
-      EXPECT_GE(sleep, 0);
-      now += sleep;
-    }
-    took = now - start;
-  };
-  run(PaceStep::palette_register, 256, p.palette_ms, p.palette_frames);
-  run(PaceStep::video_byte, 64'000, p.picture_ms, p.picture_frames);
-  return p;
-}
-
-TEST(PagePacer, TakesTheDesignedTimeAtAboutTwentyFramesASecond) {
-  const Paced p = simulate(0.0001);
-  EXPECT_NEAR(p.palette_ms, 1000, 60);
-  EXPECT_NEAR(p.picture_ms, 2000, 60);
-  EXPECT_NEAR(p.palette_frames, 21, 2);
-  EXPECT_NEAR(p.picture_frames, 41, 2);
-}
-
-TEST(PagePacer, ASlowMachineIsNotSlowedFurther) {
-  // Video writes that take longer than their paced time: the picture is not
-  // slept on at all, while the palette load still takes its second.
-  const Paced p = simulate(0.05);
-  EXPECT_NEAR(p.palette_ms, 1000, 60);
-  EXPECT_NEAR(p.picture_ms, 3200, 0.01);
 }
 
 TEST(PageColors, SixBitRegistersSpanTheFullRange) {

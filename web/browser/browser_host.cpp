@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <exception>
@@ -12,10 +13,10 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/pacer.h"
 #include "console/program_end.h"
 #include "web/page_colors.h"
 #include "web/page_keys.h"
-#include "web/page_pacer.h"
 
 // The page's side (guess_page.js) is reached through Module.page.
 // clang-format off
@@ -106,11 +107,20 @@ class BrowserHost final : public Host {
 
   void pause(std::chrono::milliseconds how_long) override { emscripten_sleep(static_cast<unsigned>(how_long.count())); }
 
+  // The program runs on the page's only thread: a frame is seen when the
+  // browser gets its turn, and the sleep is that turn. So a frame goes out
+  // with every sleep, and when one is due while behind, with a turn of no
+  // length.
   void pace(const Frame& frame, PaceStep step) override {
     if (!pacer_.add_step(step)) return;
+    const std::uint64_t now = page_now_ns();
+    const Pacer::Plan plan = pacer_.plan(now);
+    if (!plan.present && plan.sleep_until_ns == 0) return;
     present(frame);
-    // Also when behind: the browser needs its turn to show the frame.
-    emscripten_sleep(static_cast<unsigned>(pacer_.sleep_ms(page_now_ms())));
+    const std::uint64_t wait = plan.sleep_until_ns > now ? plan.sleep_until_ns - now : 0;
+    emscripten_sleep(static_cast<unsigned>((wait + 500'000) / 1'000'000));
+    const std::uint64_t shown = page_now_ns();
+    pacer_.presented(shown, shown);
   }
 
   TimeOfDay time_of_day() override {
@@ -150,8 +160,10 @@ class BrowserHost final : public Host {
     return true;
   }
 
+  static std::uint64_t page_now_ns() { return static_cast<std::uint64_t>(page_now_ms() * 1e6); }
+
   std::deque<Key> keys_;
-  PagePacer pacer_;
+  Pacer pacer_;
 };
 
 }  // namespace
