@@ -3,21 +3,16 @@
 // its user and system time are read from /proc before and after some seconds.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
+
+#include "support/pty_program.h"
 
 namespace {
 
@@ -61,77 +56,33 @@ CpuUse cpu_use(pid_t pid) {
   return use;
 }
 
-// A program on a pseudo-terminal of 80 x 25 whose output is read and dropped.
-class PtyProgram {
- public:
-  explicit PtyProgram(const char* path) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      execl(path, path, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    reader_ = std::thread([this] {
-      char buf[4096];
-      while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) break;
-        received_ += static_cast<std::size_t>(n);
-      }
-    });
-  }
-  ~PtyProgram() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    stop_ = true;
-    reader_.join();
-    close(master_);
-  }
-  bool started() const { return pid_ > 0 && master_ >= 0; }
-  void type(const std::string& keys) { (void)!write(master_, keys.data(), keys.size()); }
-  pid_t pid() const { return pid_; }
-  std::size_t received() const { return received_; }
-  // The scheduler state letter: S while it sleeps in a wait, Z once it has ended.
-  char run_state() const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t close = all.rfind(')');
-    return close != std::string::npos && close + 2 < all.size() ? all[close + 2] : '?';
-  }
-
- private:
-  int master_ = -1;
-  pid_t pid_ = -1;
-  std::atomic<bool> stop_{false};
-  std::atomic<std::size_t> received_{0};
-  std::thread reader_;
-};
+// The scheduler state letter: S while it sleeps in a wait, Z once it has ended.
+char run_state(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = all.rfind(')');
+  return close != std::string::npos && close + 2 < all.size() ? all[close + 2] : '?';
+}
 
 // keys: what brings the program from its first screen to the wait measured.
 void waiting(benchmark::State& state, const char* keys) {
   for (auto _ : state) {
-    PtyProgram program(GUESS_B_PATH);
+    // 80 x 25; what it draws is read as it comes.
+    guess::test::PtyProgram program({{GUESS_B_PATH}, {{"TERM", "xterm-256color"}}});
     if (!program.started()) {
       state.SkipWithError("could not start the program on a pseudo-terminal");
       return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    program.read_for(std::chrono::milliseconds(500));
     program.type(keys);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    program.read_for(std::chrono::milliseconds(500));
     const CpuUse before = cpu_use(program.pid());
     const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(WINDOW);
+    program.read_for(WINDOW);
     const CpuUse after = cpu_use(program.pid());
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     // It must have drawn its screen and still be waiting, not have ended.
-    if (before.seconds < 0 || after.seconds < 0 || program.received() < 500 || program.run_state() == 'Z') {
+    if (before.seconds < 0 || after.seconds < 0 || program.output().size() < 500 || run_state(program.pid()) == 'Z') {
       state.SkipWithError("the program is not waiting on its screen");
       return;
     }
@@ -139,7 +90,7 @@ void waiting(benchmark::State& state, const char* keys) {
     state.counters["cpu_ms_per_s"] = (after.seconds - before.seconds) * 1000.0 / wall;
     state.counters["wakeups_per_s"] = (after.sleeps - before.sleeps) / wall;
     state.counters["resolution_ms"] = after.resolution * 1000.0;
-    state.counters["screen_bytes"] = static_cast<double>(program.received());
+    state.counters["screen_bytes"] = static_cast<double>(program.output().size());
   }
 }
 

@@ -4,13 +4,7 @@
 // switch to the alternate screen to the switch back), the frames it got and
 // how often the program woke up; after the program, a reader in its place
 // (the shell's turn) shows whatever input the program left behind.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -18,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/pty_program.h"
 
 namespace guess::e2e {
 namespace {
@@ -77,55 +73,28 @@ pid_t child_of(pid_t pid) {
 
 Outcome run_logo(const LogoRun& s) {
   Outcome o;
-  winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(s.rows);
-  ws.ws_col = static_cast<unsigned short>(s.cols);
-  ws.ws_xpixel = static_cast<unsigned short>(s.pixel_width);
-  ws.ws_ypixel = static_cast<unsigned short>(s.pixel_height);
-  int master = -1;
-  const pid_t shell = forkpty(&master, nullptr, nullptr, &ws);
-  if (shell < 0) return o;
-  if (shell == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("COLORTERM");
-    unsetenv("TMUX");
-    unsetenv("STY");
-    setenv("GUESS_DRIVE_A", GUESS_DRIVE_A_DIR, 1);
-    if (s.graphics) {
-      setenv("GUESS_GRAPHICS", s.graphics->c_str(), 1);
-    } else {
-      unsetenv("GUESS_GRAPHICS");
-    }
-    // After the program, whatever it left in the terminal's input is read
-    // as the next program would read it, until 0.3 s pass with nothing.
-    const char* script =
-        "\"$0\"; stty -icanon -echo min 0 time 3; printf 'LEFTOVER:'; od -An -c; printf ':DONE'; sleep 1";
-    execl("/bin/sh", "sh", "-c", script, GUESS_A.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  std::string out;
-  auto read_some = [&](std::size_t most) {
-    char buf[65536];
-    const ssize_t n = read(master, buf, std::min(most, sizeof buf));
-    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
-    return n > 0 ? static_cast<std::size_t>(n) : 0;
-  };
-  auto quiet_for = [&](std::chrono::milliseconds quiet, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    auto last = Clock::now();
-    while (Clock::now() < end && Clock::now() - last < quiet) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0 && read_some(65536) > 0) last = Clock::now();
-    }
-  };
+  test::PtySetup setup;
+  // After the program, whatever it left in the terminal's input is read
+  // as the next program would read it, until 0.3 s pass with nothing.
+  const char* script =
+      "\"$0\"; stty -icanon -echo min 0 time 3; printf 'LEFTOVER:'; od -An -c; printf ':DONE'; sleep 1";
+  setup.argv = {"/bin/sh", "-c", script, GUESS_A};
+  setup.env = {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}, {"TMUX", std::nullopt},
+               {"STY", std::nullopt},      {"GUESS_DRIVE_A", GUESS_DRIVE_A_DIR}, {"GUESS_GRAPHICS", s.graphics}};
+  setup.rows = s.rows;
+  setup.cols = s.cols;
+  setup.pixel_width = s.pixel_width;
+  setup.pixel_height = s.pixel_height;
+  test::PtyProgram shell(setup);
+  if (!shell.started()) return o;
+  const std::string& out = shell.output();
   auto type = [&](std::string_view bytes) {
-    if (write(master, bytes.data(), bytes.size()) < 0) ADD_FAILURE() << "write to the terminal";
+    if (!shell.type(bytes)) ADD_FAILURE() << "write to the terminal";
   };
 
-  quiet_for(300ms, 10s);  // the start screen, then the menu
+  shell.read_until_quiet(300ms, 10s);  // the start screen, then the menu
   type("3\r");
-  quiet_for(300ms, 10s);  // the farewell screen, waiting for a key
+  shell.read_until_quiet(300ms, 10s);  // the farewell screen, waiting for a key
   const std::size_t before_logo = out.size();
   type("k");
 
@@ -138,15 +107,14 @@ Outcome run_logo(const LogoRun& s) {
   long switches_at_start = -1, switches_last = -1;
   Clock::time_point switches_start_time{}, switches_last_time{};
   const std::size_t chunk = s.bytes_per_second ? std::max<std::size_t>(1, s.bytes_per_second / 100) : 65536;
-  while (Clock::now() < deadline && out.find(DONE, before_logo) == std::string::npos) {
-    pollfd p{master, POLLIN, 0};
-    poll(&p, 1, 10);
+  while (Clock::now() < deadline && !shell.output_ended() && out.find(DONE, before_logo) == std::string::npos) {
     // A slow reader takes a hundredth of its rate every 10 ms.
     if (!entered || left || s.bytes_per_second == 0) {
-      while (read_some(65536) > 0) {
+      shell.read_some(10ms);
+      while (shell.read_some(0ms) > 0) {
       }
     } else {
-      read_some(chunk);
+      shell.read_some(10ms, chunk);
       std::this_thread::sleep_for(10ms);
     }
     const auto now = Clock::now();
@@ -165,7 +133,7 @@ Outcome run_logo(const LogoRun& s) {
     if (entered && !left && next_key < s.keys.size() && now - *entered >= s.keys[next_key].first)
       type(s.keys[next_key++].second);
     if (entered && !left) {
-      if (program == 0) program = child_of(shell);
+      if (program == 0) program = child_of(shell.pid());
       if (program != 0) {
         const long v = voluntary_switches(program);
         if (v >= 0) {
@@ -180,9 +148,6 @@ Outcome run_logo(const LogoRun& s) {
       if (out.find(LEAVE_ALTERNATE, before_logo) != std::string::npos) left = now;
     }
   }
-  kill(shell, SIGKILL);
-  waitpid(shell, nullptr, 0);
-  close(master);
 
   o.ended = entered && left && out.find(DONE, before_logo) != std::string::npos;
   if (!o.ended) return o;

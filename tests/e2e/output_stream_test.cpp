@@ -2,106 +2,32 @@
 // straight from a pseudo-terminal: properties of the stream itself that a
 // screen capture cannot see.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
 #include "e2e/tmux_harness.h"
+#include "support/pty_program.h"
 
 namespace guess::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using test::PtyProgram;
 
-class PtyRun {
- public:
-  // argv: the program and its arguments.
-  explicit PtyRun(std::vector<std::string> argv, const std::string& term = "xterm-256color") {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("TERM", term.c_str(), 1);
-      unsetenv("COLORTERM");
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-  }
-  ~PtyRun() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  bool started() const { return pid_ > 0; }
-
-  // Reads until the text has arrived; false on timeout or end of output.
-  // from: where in the output to look.
-  bool read_until(std::string_view text, std::chrono::milliseconds timeout = 5s, std::size_t from = 0) {
-    const auto end = Clock::now() + timeout;
-    while (output_.find(text, from) == std::string::npos) {
-      if (Clock::now() >= end || !read_some(end)) return false;
-    }
-    return true;
-  }
-  void type(std::string_view keys) { (void)!write(master_, keys.data(), keys.size()); }
-  // Reads everything up to the end of the program; its exit status, -1 on timeout.
-  int finish(std::chrono::milliseconds timeout = 10s) {
-    const auto end = Clock::now() + timeout;
-    while (Clock::now() < end && read_some(end)) {
-    }
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() >= end) return -1;  // the destructor kills it
-      std::this_thread::sleep_for(10ms);
-    }
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  // The terminal goes away: the program gets its hang-up.
-  void hang_up() {
-    close(master_);
-    master_ = -1;
-  }
-  const std::string& output() const { return output_; }
-
- private:
-  bool read_some(Clock::time_point end) {
-    if (master_ < 0) return false;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(std::max<long long>(left, 0))) <= 0) return false;
-    char buf[4096];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;  // EIO once the program has closed the terminal
-    output_.append(buf, static_cast<std::size_t>(n));
-    return true;
-  }
-
-  int master_ = -1;
-  pid_t pid_ = -1;
-  bool ended_ = false;
-  std::string output_;
-};
+// argv: the program and its arguments, on a terminal of 80 x 25 that says
+// what it is only in TERM.
+test::PtySetup on_terminal(std::vector<std::string> argv, const std::string& term = "xterm-256color") {
+  return {std::move(argv), {{"TERM", term}, {"COLORTERM", std::nullopt}}};
+}
 
 TEST(OutputStream, SynchronizedOutputEndsOnlyWhereItBegan) {
-  PtyRun run({GUESS_BIN_DIR "/guess_b"});
+  PtyProgram run(on_terminal({GUESS_BIN_DIR "/guess_b"}));
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.read_until("3.")) << run.output();
   run.type("3\r");
@@ -138,7 +64,7 @@ TEST(OutputStream, TheCursorGoesBackToTheTerminalsOwnStyle) {
   };
   for (const Case& c : {Case{"xterm-256color", "\x1b[0m\x1b[2 q\x1b[?25h"}, Case{"screen", "\x1b[0m\x1b[0 q\x1b[?25h"}}) {
     SCOPED_TRACE(c.term);
-    PtyRun run({GUESS_BIN_DIR "/guess_b"}, c.term);
+    PtyProgram run(on_terminal({GUESS_BIN_DIR "/guess_b"}, c.term));
     // The menu's line is edited with a cursor shape of the program's.
     ASSERT_TRUE(run.read_until("\x1b[4 q")) << run.output();
     run.type("3\r");
@@ -158,7 +84,7 @@ TEST(OutputStream, AnEchoedKeyTakesFewSystemCalls) {
   run_command("strace -o /dev/null true 2>&1", &status);
   if (status != 0) GTEST_SKIP() << "strace cannot trace here";
   const std::string trace = ::testing::TempDir() + "guess_key_trace";
-  PtyRun run({"strace", "-o", trace, GUESS_BIN_DIR "/guess_b"});
+  PtyProgram run(on_terminal({"strace", "-o", trace, GUESS_BIN_DIR "/guess_b"}));
   ASSERT_TRUE(run.read_until("1.")) << run.output();
   const std::size_t menu = run.output().size();
   run.type("1\r");

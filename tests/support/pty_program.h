@@ -1,0 +1,70 @@
+// A program on a pseudo-terminal of its own, driven from the other side: its
+// output read with deadlines and kept, keys typed, the terminal hung up, the
+// program waited for. For tests and benchmarks alike (no test framework).
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace guess::test {
+
+struct PtySetup {
+  std::vector<std::string> argv;  // the program (looked for in PATH) and its arguments
+  // Changes to this process's environment: a value sets the name, none removes it.
+  std::vector<std::pair<std::string, std::optional<std::string>>> env = {};
+  int rows = 25, cols = 80;
+  int pixel_width = 0, pixel_height = 0;
+};
+
+class PtyProgram {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit PtyProgram(const PtySetup& setup);
+  // Kills what is still running of it (its process group) and waits for it.
+  ~PtyProgram();
+  PtyProgram(const PtyProgram&) = delete;
+  PtyProgram& operator=(const PtyProgram&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  // Everything read so far.
+  const std::string& output() const { return output_; }
+  // The terminal gave its last byte: the program and all it started have
+  // let go of it, or it was hung up.
+  bool output_ended() const { return ended_; }
+
+  // Waits up to `wait` for output and reads at most `most` bytes of it; how
+  // many it read (0: none came in time, or the output has ended).
+  std::size_t read_some(std::chrono::milliseconds wait, std::size_t most = 65536);
+  // Reads until `text` stands in the output at or after `from`; false when
+  // the time is up or the output ends first.
+  bool read_until(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(5), std::size_t from = 0);
+  // Reads until nothing has come for `quiet`, or `limit` has passed.
+  void read_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit);
+  // Reads whatever comes for this long, or until the output ends.
+  void read_for(std::chrono::milliseconds time);
+
+  // Whether the keys were all written.
+  bool type(std::string_view keys);
+  // The terminal goes away: the program gets its hang-up.
+  void hang_up();
+  // Reads to the end of the output and waits for the program: its exit
+  // status, 128 + the signal that ended it, -1 when it has not ended in time
+  // (the destructor kills it then).
+  int finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false, waited_ = false;
+  std::string output_;
+};
+
+}  // namespace guess::test
