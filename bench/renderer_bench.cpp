@@ -151,19 +151,6 @@ std::vector<bench::CursesCell> curses_cells(const TextScreen& screen) {
   return cells;
 }
 
-std::string curses_differs(const bench::XtermScreen& term, const TextScreen& screen) {
-  for (int r = 1; r <= TEXT_ROWS; ++r)
-    for (int c = 1; c <= TEXT_COLUMNS; ++c) {
-      const Cell want = screen.cell(r, c);
-      const bench::CursesCell& got = term.at(r, c);
-      const bool blank = want.ch == ' ' || want.ch == 0;
-      bool same = got.bg == ((want.attr >> 4) & 0x07) && (blank ? got.glyph == U' ' : got.glyph == cp437_to_unicode(want.ch));
-      if (!blank) same = same && got.fg == (want.attr & 0x0F) && got.blink == ((want.attr & 0x80) != 0);
-      if (!same) return "row " + std::to_string(r) + " col " + std::to_string(c);
-    }
-  return {};
-}
-
 int cursor_col(const TextScreen& s) { return std::min(s.state().cursor_col, TEXT_COLUMNS); }
 
 // Bytes for each screen of the game, through this renderer; empty on a fault
@@ -188,14 +175,18 @@ std::vector<std::size_t> renderer_bytes(const Game& g, TextColors colors, bool b
 
 std::vector<std::size_t> curses_bytes(const Game& g, std::string* fault) {
   bench::CursesScreen curses(TEXT_ROWS, TEXT_COLUMNS);
-  bench::XtermScreen term(TEXT_ROWS, TEXT_COLUMNS);
+  test::TerminalModel term(SIZE, TextColors::ansi16, true, test::TerminalModel::Reading::xterm);
   std::vector<std::size_t> bytes;
+  if (std::string e = term.feed(curses.setup()); !e.empty()) {
+    *fault = "ncurses' setup: " + e;
+    return {};
+  }
   for (std::size_t i = 0; i < g.shots.size(); ++i) {
     const Shot& s = g.shots[i];
     const std::string out = curses.draw(curses_cells(s.screen), std::min(s.screen.state().cursor_row, TEXT_ROWS),
                                         cursor_col(s.screen), s.cursor != CursorShape::hidden);
     std::string e = term.feed(out);
-    if (e.empty()) e = curses_differs(term, s.screen);
+    if (e.empty()) e = term.differs(s.screen, s.cursor, {.any_shape = true, .any_foreground_under_cursor = true});
     if (!e.empty()) {
       *fault = std::string("ncurses, ") + g.name + " screen " + std::to_string(i) + ": " + e;
       return {};

@@ -1,10 +1,20 @@
-// A small terminal that interprets what the text renderer sends, strictly:
-// absolute and relative cursor moves, carriage return, line feed and
-// backspace, erasing (in the current background where the terminal has bce,
-// in its own colours where not), a scroll region, SGR colours and blink,
-// cursor visibility and shape, synchronized output. Anything else, a sequence
-// of more than 10 parameters, or text that would rely on the automatic wrap at
-// the row end is reported as a fault.
+// A small terminal that reads a byte stream back into cells. It reads in one
+// of two ways:
+// - renderer: strictly what the text renderer may send: absolute and relative
+//   cursor moves, carriage return, line feed and backspace, erasing to the
+//   line end and in the display, a scroll region, SGR colours and blink,
+//   cursor visibility and shape, synchronized output. Anything else, or text
+//   that would rely on the automatic wrap at the row end, is a fault.
+// - xterm: what a program may send an xterm-256color terminal besides that
+//   (what ncurses writes): the wrap at the row end, every erase (of the saved
+//   lines too, which changes no cell), erasing and
+//   repeating characters, inserting and deleting characters and lines,
+//   scrolling, reverse index, insert mode, the ASCII character set, keypad
+//   modes, reverse video, default colours, 256-colour indexes of the sixteen;
+//   other private modes and window operations are read as changing no cell.
+// In both, a sequence of more than 10 parameters is a fault.
+// Erasing fills in the current background where the terminal has bce, in its
+// own colours where not.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -22,22 +32,31 @@ class TerminalModel {
   static constexpr int DEFAULT = -1;  // the terminal's own colour
   static constexpr int UNKNOWN = -2;  // an erased cell's foreground: not said by any standard
 
+  enum class Reading { renderer, xterm };
+
   struct Glyph {
     std::uint8_t ch = ' ';  // code page 437
     int fg = DEFAULT, bg = DEFAULT;
     bool blink = false;
   };
 
-  TerminalModel(TerminalSize size, TextColors colors, bool bce);
+  TerminalModel(TerminalSize size, TextColors colors, bool bce, Reading reading = Reading::renderer);
 
   // Interprets the bytes; returns the first fault, empty when there was none.
   std::string feed(std::string_view bytes);
+
+  // What differs() leaves out for a program that sets no cursor shape and
+  // does not redraw the blank under the cursor that its erase left (ncurses).
+  struct Leniency {
+    bool any_shape;
+    bool any_foreground_under_cursor;
+  };
 
   // Whether the terminal shows the screen and the cursor: empty when it does,
   // else what differs first. Blanks must show the background and the blink;
   // their foreground matters only under the visible cursor. The cursor stands at the screen's
   // cursor, also while hidden.
-  std::string differs(const TextScreen& screen, CursorShape cursor) const;
+  std::string differs(const TextScreen& screen, CursorShape cursor, Leniency leniency = {}) const;
 
   const Glyph& at(int row, int col) const { return grid_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)]; }
   int row() const { return row_; }
@@ -48,20 +67,28 @@ class TerminalModel {
   bool full_region() const { return top_ == 1 && bottom_ == size_.rows; }
 
  private:
+  std::string escape(std::string_view bytes, std::size_t* i);
   std::string csi(std::string_view params, char final);
+  std::string private_mode(std::string_view params, char final);
+  std::string xterm_csi(const std::vector<int>& v, char final);
   std::string sgr(const std::vector<int>& p);
   std::string text(char32_t u);
+  Glyph& cell(int r, int c) { return grid_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]; }
   void erase(int r1, int c1, int r2, int c2);
+  void scroll_up(int top, int bottom, int n);
+  void scroll_down(int top, int bottom, int n);
   void line_feed();
 
   TerminalSize size_;
   TextColors colors_;
   bool bce_;
+  bool xterm_;
   std::vector<std::vector<Glyph>> grid_;
   int row_ = 1, col_ = 1;
   bool at_row_end_ = false;  // after the last column was written: terminals differ here
   int fg_ = DEFAULT, bg_ = DEFAULT;
-  bool blink_ = false;
+  bool blink_ = false, reverse_ = false, insert_ = false;
+  char32_t last_ = U' ';  // the last character written, for the repeat
   int top_ = 1, bottom_;
   bool visible_ = true;
   CursorShape shape_ = CursorShape::block;
