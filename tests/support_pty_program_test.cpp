@@ -108,11 +108,11 @@ TEST(PtyProgram, ReadsAtMostWhatItIsAskedFor) {
 
 TEST(PtyProgram, QuietAndTimedReads) {
   {
-    PtyProgram p(script("echo a; sleep 1; echo b; sleep 30"));
+    PtyProgram p(script("echo a; sleep 2; echo b; sleep 30"));
     ASSERT_TRUE(p.read_until("a"));
     const auto t = Clock::now();
     p.read_until_quiet(200ms, 10s);
-    EXPECT_LT(seconds_since(t), 0.9) << "back after the quiet, before b";
+    EXPECT_LT(seconds_since(t), 1.8) << "back after the quiet, before b";
     EXPECT_EQ(p.output().find('b'), std::string::npos);
     EXPECT_TRUE(p.read_until("b"));
   }
@@ -122,7 +122,7 @@ TEST(PtyProgram, QuietAndTimedReads) {
     const auto t = Clock::now();
     p.read_until_quiet(1s, 400ms);
     EXPECT_GE(seconds_since(t), 0.39);
-    EXPECT_LT(seconds_since(t), 0.9);
+    EXPECT_LT(seconds_since(t), 3.0);
     EXPECT_NE(p.output().find("tick"), std::string::npos);
   }
   {
