@@ -26,15 +26,30 @@ test::PtySetup on_terminal(std::vector<std::string> argv, const std::string& ter
   return {std::move(argv), {{"TERM", term}, {"COLORTERM", std::nullopt}}};
 }
 
-TEST(OutputStream, SynchronizedOutputEndsOnlyWhereItBegan) {
-  PtyProgram run(on_terminal({GUESS_BIN_DIR "/guess_b"}));
-  ASSERT_TRUE(run.started());
-  ASSERT_TRUE(run.read_until("3.")) << run.output();
+// The shortest whole run of the Swedish program: the menu, the farewell and
+// a key; false (with the reason reported) when it did not go so.
+bool farewell_run(PtyProgram& run) {
+  EXPECT_TRUE(run.started());
+  // The menu's line is edited with a cursor shape of the program's.
+  if (!run.read_until("3.") || !run.read_until("\x1b[4 q")) {
+    ADD_FAILURE() << "no menu: " << testing::PrintToString(run.output());
+    return false;
+  }
   run.type("3\r");
-  ASSERT_TRUE(run.read_until("Tack:")) << run.output();
+  if (!run.read_until("Tack:")) {
+    ADD_FAILURE() << "no farewell: " << testing::PrintToString(run.output());
+    return false;
+  }
   std::this_thread::sleep_for(800ms);  // past the pause that drops typed-ahead keys
   run.type(" ");
-  ASSERT_EQ(run.finish(), 0);
+  const int status = run.finish();
+  EXPECT_EQ(status, 0);
+  return status == 0;
+}
+
+TEST(OutputStream, SynchronizedOutputEndsOnlyWhereItBegan) {
+  PtyProgram run(on_terminal({GUESS_BIN_DIR "/guess_b"}));
+  ASSERT_TRUE(farewell_run(run));
 
   const std::string& out = run.output();
   constexpr std::string_view BEGIN = "\x1b[?2026h", END = "\x1b[?2026l";
@@ -65,13 +80,7 @@ TEST(OutputStream, TheCursorGoesBackToTheTerminalsOwnStyle) {
   for (const Case& c : {Case{"xterm-256color", "\x1b[0m\x1b[2 q\x1b[?25h"}, Case{"screen", "\x1b[0m\x1b[0 q\x1b[?25h"}}) {
     SCOPED_TRACE(c.term);
     PtyProgram run(on_terminal({GUESS_BIN_DIR "/guess_b"}, c.term));
-    // The menu's line is edited with a cursor shape of the program's.
-    ASSERT_TRUE(run.read_until("\x1b[4 q")) << run.output();
-    run.type("3\r");
-    ASSERT_TRUE(run.read_until("Tack:")) << run.output();
-    std::this_thread::sleep_for(800ms);  // past the pause that drops typed-ahead keys
-    run.type(" ");
-    ASSERT_EQ(run.finish(), 0);
+    ASSERT_TRUE(farewell_run(run));
     EXPECT_TRUE(run.output().ends_with(c.tail)) << testing::PrintToString(run.output().substr(run.output().size() - 40));
   }
 }
