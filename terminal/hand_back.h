@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "terminal/text_renderer.h"
+#include "terminal/terminal_size.h"
 
 namespace guess {
 

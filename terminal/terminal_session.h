@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/text_renderer.h"
+#include "terminal/terminal_size.h"
 
 namespace guess {
 
