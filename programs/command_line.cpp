@@ -13,11 +13,16 @@ namespace guess {
 
 namespace {
 
+// How much of a refused argument the message repeats: enough to recognise
+// it, never a flood on standard error.
+constexpr std::size_t SHOWN_ARGUMENT_BYTES = 60;
+
 // An argument as it may be shown on a terminal: control and non-ASCII bytes
-// as \xNN, so that what was typed cannot send the terminal a sequence.
+// as \xNN, so that what was typed cannot send the terminal a sequence; a long
+// one cut, with an ellipsis.
 std::string shown(std::string_view arg) {
   std::string s;
-  for (const char ch : arg) {
+  for (const char ch : arg.substr(0, SHOWN_ARGUMENT_BYTES)) {
     const auto b = static_cast<unsigned char>(ch);
     if (b >= 0x20 && b < 0x7f && b != '\\') {
       s += ch;
@@ -27,6 +32,7 @@ std::string shown(std::string_view arg) {
       s += hex;
     }
   }
+  if (arg.size() > SHOWN_ARGUMENT_BYTES) s += "\u2026";
   return s;
 }
 
@@ -73,7 +79,8 @@ std::string help_text(const ProgramInfo& program) {
          "  GUESS_GRAPHICS  how the logo is drawn: kitty, sixel or blocks (default: what\n"
          "                  the terminal answers it supports)\n";
   }
-  s += "  COLORTERM       truecolor or 24bit: the PC's exact colours; else 16 colours\n";
+  s += "  COLORTERM       truecolor or 24bit: the PC's exact colours; else 16 colours\n"
+       "  TERM            the terminal's terminfo entry: what it can show and how\n";
   s += "\nExit status:\n"
        "  0  every end of the game\n"
        "  1  a fatal error report, or out of memory\n"

@@ -61,9 +61,9 @@ TEST(ProgramEnds, FatalErrorReportFromTheCursor) {
 }
 
 TEST(ProgramEnds, SameCallSiteSameAddress) {
-  auto site = [] { return std::source_location::current(); };
+  auto site = [] { return CallSite::current(); };
   EXPECT_EQ(Console::address_of(site()), Console::address_of(site()));
-  EXPECT_NE(Console::address_of(site()), Console::address_of(std::source_location::current()));
+  EXPECT_NE(Console::address_of(site()), Console::address_of(CallSite::current()));
 }
 
 TEST(ProgramEnds, BreakEndingRightBehindTheTypedLine) {

@@ -64,7 +64,22 @@ TEST(CommandLine, AnythingElseIsRefusedWithTheHint) {
       {{"\x1b[2J\x07"}, "guess_a: unexpected argument '\\x1b[2J\\x07'"},
       {{"p\xc3\xa4\\"}, "guess_a: unexpected argument 'p\\xc3\\xa4\\x5c'"},
   };
-  for (const Case& c : cases) {
+  // A long argument is cut: the message stays one short line, whatever was passed.
+  const std::string sixty(60, 'x'), long_arg = sixty + std::string(131'000, 'y');
+  const std::string long_option = "-" + long_arg;
+  const std::string long_escaped = std::string(20, '\x01') + std::string(200, 'z');
+  std::string escaped_sixty;
+  for (int i = 0; i < 20; ++i) escaped_sixty += "\\x01";
+  escaped_sixty += std::string(40, 'z');
+  const Case cut[] = {
+      {{sixty.c_str()}, "guess_a: unexpected argument '" + sixty + "'"},
+      {{long_arg.c_str()}, "guess_a: unexpected argument '" + sixty + "\u2026'"},
+      {{long_option.c_str()}, "guess_a: unknown option '-" + sixty.substr(1) + "\u2026'"},
+      {{long_escaped.c_str()}, "guess_a: unexpected argument '" + escaped_sixty + "\u2026'"},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(cut), std::end(cut));
+  for (const Case& c : all) {
     SCOPED_TRACE(c.first_line);
     const CommandLine r = read(FINNISH, c.args);
     EXPECT_FALSE(r.play);
@@ -86,6 +101,7 @@ TEST(CommandLine, HelpNamesEveryEditingKeyAndOnlyTheProgramsOwnSettings) {
   }
   for (const std::string* text : {&a, &b}) {
     EXPECT_NE(text->find("COLORTERM"), std::string::npos);
+    EXPECT_NE(text->find("  TERM "), std::string::npos);
     EXPECT_NE(text->find("  2  a wrong command line"), std::string::npos);
     std::size_t start = 0;
     for (std::size_t end; (end = text->find('\n', start)) != std::string::npos; start = end + 1)
