@@ -24,8 +24,10 @@ std::vector<std::string> environment_with(const PtySetup& setup) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
   for (const auto& [name, value] : setup.env) {
-    std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(name + "="); });
-    if (value) env.push_back(name + "=" + *value);
+    // A named copy: clang 14 lets no lambda capture a structured binding.
+    const std::string prefix = name + "=";
+    std::erase_if(env, [&](const std::string& entry) { return entry.starts_with(prefix); });
+    if (value) env.push_back(prefix + *value);
   }
   return env;
 }
