@@ -93,7 +93,8 @@ case "${1:-play}" in
     # Only the programs: a new folder is configured without the tests, one
     # configured before keeps its settings.
     if [ -f build/CMakeCache.txt ]; then configure build; else configure build -DBUILD_TESTING=OFF; fi
-    cmake --build build -j "$(nproc)" --target guess_a guess_b guess_c
+    # The programs and their manual page (man -l build/man/guess.6).
+    cmake --build build -j "$(nproc)" --target guess_a guess_b guess_c manual
     exec "./build/guess_$edition"
     ;;
   test)
