@@ -12,6 +12,12 @@ namespace {
 
 constexpr char ESC = '\x1b';
 constexpr char BEL = '\x07';
+// Inside a string: CAN and SUB cancel it, as they do in a terminal's parser;
+// Ctrl+C cancels it too and is the key it is, so that a break gets through an
+// input that never ends its string.
+constexpr char CTRL_C = '\x03';
+constexpr char CAN = '\x18';
+constexpr char SUB = '\x1a';
 
 // Modifier bits as the terminals number them (their parameter is 1 + these).
 constexpr std::uint8_t SHIFT = 1, ALT = 2, CTRL = 4, META = 8;
@@ -139,16 +145,28 @@ void classify_csi(std::string_view whole, std::string_view params, std::string_v
 }  // namespace
 
 void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms, std::vector<KeyEvent>& out) {
+  // A caller that did not call idle() in time gets the same keys as one that did.
+  idle(now_ms, out);
   pending_.append(bytes);
   decode(out, false);
-  if (!pending_.empty()) pending_since_ = now_ms;
+  if (pending()) pending_since_ = now_ms;
 }
 
 void KeyDecoder::idle(std::uint64_t now_ms, std::vector<KeyEvent>& out) {
-  if (!pending_.empty() && now_ms >= deadline_ms()) decode(out, true);
+  if (pending() && now_ms >= deadline_ms()) end_unfinished(out);
 }
 
-void KeyDecoder::flush(std::vector<KeyEvent>& out) { decode(out, true); }
+void KeyDecoder::flush(std::vector<KeyEvent>& out) { end_unfinished(out); }
+
+void KeyDecoder::end_unfinished(std::vector<KeyEvent>& out) {
+  if (skip_ != Skip::none) {
+    // All a skipped string can hold back is an Esc that might have begun its
+    // terminator: it goes with the string.
+    if (skip_ == Skip::string) pending_.clear();
+    skip_ = Skip::none;
+  }
+  decode(out, true);
+}
 
 void KeyDecoder::decode(std::vector<KeyEvent>& out, bool final) {
   std::size_t pos = 0;
@@ -202,9 +220,13 @@ std::size_t KeyDecoder::skip(std::string_view in, bool final) {
     return i;
   }
   for (; i < in.size(); ++i) {
-    if (in[i] == BEL) {
+    if (in[i] == BEL || in[i] == CAN || in[i] == SUB) {
       skip_ = Skip::none;
       return i + 1;
+    }
+    if (in[i] == CTRL_C) {
+      skip_ = Skip::none;
+      return i;
     }
     if (in[i] == ESC) {
       if (i + 1 == in.size()) {
@@ -232,6 +254,7 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>
     case 'P':
     case '_':
     case '^':
+    case 'X':
       if (in.size() == 2 && final) break;  // nothing followed: Alt with that key
       return decode_string(in, out, final);
     case '\\':
@@ -300,6 +323,7 @@ std::size_t KeyDecoder::decode_alt_escape(std::string_view in, std::vector<KeyEv
     case 'P':
     case '_':
     case '^':
+    case 'X':
     case '\\':
       push_key(out, Key::character(27));  // the Esc key, then a terminal's reply
       return 1;
@@ -364,6 +388,8 @@ std::size_t KeyDecoder::decode_string(std::string_view in, std::vector<KeyEvent>
       if (i < MAX_STRING) push_reply(out, in.substr(0, i + 1));
       return i + 1;
     }
+    if (in[i] == CAN || in[i] == SUB) return i + 1;  // cancelled: dropped with it
+    if (in[i] == CTRL_C) return i;                   // dropped; the key decoded on its own
     if (in[i] == ESC) {
       if (i + 1 == in.size()) break;
       if (in[i + 1] == '\\') {

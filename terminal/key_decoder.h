@@ -28,21 +28,25 @@ class KeyDecoder {
   // Longest escape sequence kept while waiting for its end; a longer one is
   // skipped up to its end.
   static constexpr std::size_t MAX_SEQUENCE = 64;
-  // Longest string reply (OSC, DCS, APC) kept; a longer one is skipped.
+  // Longest string reply (OSC, DCS, APC, PM, SOS) kept; a longer one is skipped.
   static constexpr std::size_t MAX_STRING = 4096;
 
   // Bytes that arrived at now_ms (any monotonic milliseconds); decoded events
-  // are appended to out. A sequence split across calls is joined.
+  // are appended to out. A sequence split across calls is joined, unless
+  // ESC_TIMEOUT_MS passed between the pieces: then it ended before them.
   void feed(std::string_view bytes, std::uint64_t now_ms, std::vector<KeyEvent>& out);
-  // Time has passed with no byte: a lone Esc (or an unfinished sequence) that
-  // has waited ESC_TIMEOUT_MS is resolved.
+  // Time has passed with no byte: a lone Esc, an unfinished sequence or a
+  // string (kept or being skipped) that has waited ESC_TIMEOUT_MS is resolved;
+  // what follows is decoded afresh.
   void idle(std::uint64_t now_ms, std::vector<KeyEvent>& out);
   // Resolves whatever is pending at once (the input has ended).
   void flush(std::vector<KeyEvent>& out);
-  // Forgets pending bytes (type-ahead dropped); a reply being skipped stays skipped.
+  // Forgets pending bytes (type-ahead dropped); a reply being skipped stays
+  // skipped until it ends or times out.
   void clear() { pending_.clear(); }
-  // Whether bytes are waiting for more; then idle() is due at deadline_ms().
-  bool pending() const { return !pending_.empty(); }
+  // Whether bytes are waiting for more, or a sequence is being skipped; then
+  // idle() is due at deadline_ms().
+  bool pending() const { return !pending_.empty() || skip_ != Skip::none; }
   std::uint64_t deadline_ms() const { return pending_since_ + ESC_TIMEOUT_MS; }
   // Bytes held back for a sequence not yet complete; below MAX_STRING after every feed.
   std::size_t pending_size() const { return pending_.size(); }
@@ -50,6 +54,9 @@ class KeyDecoder {
  private:
   enum class Skip { none, sequence, string };
   void decode(std::vector<KeyEvent>& out, bool final);
+  // What is unfinished ends here: a skipped sequence or string with all it
+  // holds, the rest resolved as at the end of the input.
+  void end_unfinished(std::vector<KeyEvent>& out);
   // Each returns the bytes used from the front of pending_, or 0 when more bytes are needed.
   std::size_t decode_escape(std::string_view in, std::vector<KeyEvent>& out, bool final);
   // `mods`: modifier bits held besides those a sequence names (Alt, for an Esc before it).

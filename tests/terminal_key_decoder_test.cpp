@@ -195,7 +195,8 @@ TEST(KeyDecoder, AltWithTheBytesThatStartSequences) {
   const std::vector<Case> cases = {
       {"\x1b\x1b", {ext(1)}},  // Alt+Esc, which poll_key drops
       {"\x1bO", {ext(24)}},    {"\x1bP", {ext(25)}},    {"\x1b_", {ext(130)}},
-      {"\x1b^", {ext(125)}},   {"\x1b]", {ext(27)}},    {"\x1b[", {}},
+      {"\x1b^", {ext(125)}},   {"\x1b]", {ext(27)}},    {"\x1bX", {ext(45)}},
+      {"\x1b[", {}},
   };
   for (const Case& c : cases) {
     KeyDecoder d;
@@ -323,6 +324,102 @@ TEST(KeyDecoder, OverlongSequencesAreSkippedWithBoundedMemory) {
   EXPECT_LT(d.pending_size(), KeyDecoder::MAX_SEQUENCE);
   d.feed("Cz", 1, out);
   expect_events(out, {chr('z')}, "long CSI");
+}
+
+// A string that never ends (a garbled reply, a paste of binary) ends when no
+// byte has come for the Esc timeout, at CAN or SUB as in a terminal, and at
+// Ctrl+C, which is still the break it is; the keys after it are decoded.
+// Long strings are fed cut at sampled places: the decoder treats every byte
+// inside a string alike, so the places where it could differ are the bytes
+// around the introducer, around the length at which a string is no longer
+// kept, and around the end; between them a cut every 997 bytes (a prime, so
+// the cuts meet every phase of the filler's pattern). Strings of up to 5,000
+// bytes are cut at every byte.
+TEST(KeyDecoder, StringsWithoutAnEndEndAtTheTimeoutCtrlCCanAndSub) {
+  // Bytes a garbled reply or a paste may hold, Enter and other controls
+  // included, but none that ends a string.
+  const std::string pattern = "ab;12\r\n\x01\x7f \xc3\xa4\x08q[O~\x1f";
+  const auto filler = [&](std::size_t n) {
+    std::string f;
+    f.reserve(n);
+    while (f.size() < n) f += pattern[f.size() % pattern.size()];
+    return f;
+  };
+  const auto cuts_of = [](std::size_t size) {
+    std::vector<std::size_t> cuts;
+    constexpr std::size_t NEAR = 40, STRIDE = 997;
+    for (std::size_t c = 1; c < size; ++c) {
+      const bool near = c <= NEAR || size - c <= NEAR ||
+                        (c + NEAR >= KeyDecoder::MAX_STRING && c <= KeyDecoder::MAX_STRING + NEAR);
+      if (size <= 5000 || near || c % STRIDE == 0) cuts.push_back(c);
+    }
+    return cuts;
+  };
+  struct Ending {
+    const char* name;
+    std::string bytes;  // after the string; empty: the timeout ends it
+    std::vector<Expected> events;
+  };
+  const std::vector<Ending> endings = {
+      {"the timeout", "", {chr('k'), chr('\r')}},
+      {"Ctrl+C", "\x03k\r", {chr(3), chr('k'), chr('\r')}},
+      {"CAN", "\x18k\r", {chr('k'), chr('\r')}},
+      {"SUB", "\x1ak\r", {chr('k'), chr('\r')}},
+  };
+  constexpr std::uint64_t T = KeyDecoder::ESC_TIMEOUT_MS;
+  for (const char* introducer : {"\x1b]", "\x1bP", "\x1b_", "\x1b^", "\x1bX"}) {
+    for (const std::size_t length : {std::size_t{5000}, std::size_t{100000}}) {
+      const std::string string = introducer + filler(length);
+      for (const Ending& e : endings) {
+        const std::string bytes = string + e.bytes;
+        const std::string what = printable(introducer) + " of " + std::to_string(length) + " bytes, then " + e.name;
+        std::vector<std::size_t> cuts = cuts_of(bytes.size());
+        cuts.push_back(0);  // whole
+        for (const std::size_t cut : cuts) {
+          KeyDecoder d;
+          std::vector<KeyEvent> out;
+          std::uint64_t now = 0;
+          if (cut > 0) {
+            d.feed(std::string_view(bytes).substr(0, cut), now, out);
+            ASSERT_LT(d.pending_size(), KeyDecoder::MAX_STRING) << what;
+            now += T - 1;  // within the timeout: still the same string
+            d.idle(now, out);
+          }
+          d.feed(std::string_view(bytes).substr(cut), now, out);
+          ASSERT_LT(d.pending_size(), KeyDecoder::MAX_STRING) << what;
+          if (e.bytes.empty()) {
+            ASSERT_TRUE(out.empty()) << what << " cut at " << cut << ": " << describe(out);
+            ASSERT_TRUE(d.pending()) << what << ": a string waits for its end";
+            ASSERT_EQ(d.deadline_ms(), now + T) << what;
+            d.idle(now + T - 1, out);
+            ASSERT_TRUE(out.empty() && d.pending()) << what;
+            d.idle(now + T, out);
+            ASSERT_FALSE(d.pending()) << what << " cut at " << cut;
+            d.feed("k\r", now + T, out);
+          }
+          expect_events(out, e.events, what + " cut at " + std::to_string(cut));
+          ASSERT_FALSE(d.pending()) << what << " cut at " << cut;
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// The same strings when the caller reads on without calling idle() in time:
+// bytes that come after the timeout are not part of the string.
+TEST(KeyDecoder, BytesAfterTheTimeoutAreNoPartOfAString) {
+  for (const std::size_t length : {std::size_t{10}, std::size_t{5000}}) {
+    KeyDecoder d;
+    std::vector<KeyEvent> out;
+    d.feed("\x1b]" + std::string(length, 'x'), 100, out);
+    d.feed("k", 100 + KeyDecoder::ESC_TIMEOUT_MS, out);
+    expect_events(out, {chr('k')}, "a key after an unfinished string of " + std::to_string(length));
+    EXPECT_FALSE(d.pending());
+  }
+  // A short string cancelled, with a reply behind it kept as a reply.
+  check_sequence("\x1b]11;rgb:00\x18\x1b]11;rgb:0000/0000/0000\x07k", {reply(), chr('k')});
+  check_sequence("\x1bP1$r0\x03\x1b[A", {chr(3), ext(72)});
 }
 
 TEST(KeyDecoder, RandomBytesNeverGiveMoreEventsThanBytes) {
