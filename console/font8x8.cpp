@@ -5,10 +5,12 @@
 // glyphs). Letters keep the rightmost column and capitals the bottom row free,
 // so that neighbouring characters stay apart.
 //
-// The art is read when the program is built; a band with a row too many or
-// too few, a row of the wrong width or a band out of order stops the build.
+// The art is read when the program is built (console/glyph_art.h); a band with
+// a row too many or too few, a row of the wrong width or a band out of order
+// stops the build.
 #include <string_view>
 
+#include "console/glyph_art.h"
 #include "console/graphics_screen.h"
 
 namespace guess {
@@ -305,111 +307,16 @@ constexpr std::string_view FONT_ART = R"(
 ........ ........ ........ ..####.. ........ ........ ........ ........
 ........ ........ ........ ...###.. ........ ........ ........ ........)";
 
-constexpr std::size_t BANDS = 32, GLYPHS_PER_BAND = 8, ROWS = 8, WIDTH = 8;
-// Eight glyphs of eight pixels with a blank between each two.
-constexpr std::size_t ROW_LENGTH = GLYPHS_PER_BAND * WIDTH + GLYPHS_PER_BAND - 1;
+namespace art = glyph_art;
 
-using Font = std::array<std::array<std::uint8_t, 8>, 256>;
-
-// The lines of the art after its first line break.
-struct Lines {
-  std::string_view rest;
-  constexpr bool next(std::string_view& line) {
-    if (rest.empty()) return false;
-    const std::size_t end = rest.find('\n');
-    line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    return true;
-  }
-};
-
-constexpr int hex_value(char c) {
-  return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-}
-
-constexpr bool is_band_start(std::string_view line, std::size_t band) {
-  return line.size() >= 3 && line[0] == '@' && hex_value(line[1]) * 16 + hex_value(line[2]) ==
-                                                   static_cast<int>(band * GLYPHS_PER_BAND);
-}
-
-constexpr bool is_pixel_row(std::string_view line) {
-  if (line.size() != ROW_LENGTH) return false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const bool gap = i % (WIDTH + 1) == WIDTH;
-    if (gap ? line[i] != ' ' : line[i] != '.' && line[i] != '#') return false;
-  }
-  return true;
-}
-
-// How many bands stand in the art, each a start line and its rows (any number).
-constexpr std::size_t band_count(std::string_view art) {
-  Lines lines{art.substr(art.find('\n') + 1)};
-  std::size_t bands = 0;
-  for (std::string_view line; lines.next(line);)
-    if (!line.empty() && line[0] == '@') ++bands;
-  return bands;
-}
-
-constexpr bool bands_in_order(std::string_view art) {
-  Lines lines{art.substr(art.find('\n') + 1)};
-  std::size_t band = 0;
-  for (std::string_view line; lines.next(line);)
-    if (!line.empty() && line[0] == '@' && !is_band_start(line, band++)) return false;
-  return true;
-}
-
-// Every band has exactly ROWS rows of pixels behind its start line.
-constexpr bool bands_have_all_rows(std::string_view art) {
-  Lines lines{art.substr(art.find('\n') + 1)};
-  std::size_t rows = ROWS;
-  for (std::string_view line; lines.next(line);) {
-    if (!line.empty() && line[0] == '@') {
-      if (rows != ROWS) return false;
-      rows = 0;
-    } else if (!line.empty()) {
-      ++rows;
-    }
-  }
-  return rows == ROWS;
-}
-
-constexpr bool rows_well_formed(std::string_view art) {
-  Lines lines{art.substr(art.find('\n') + 1)};
-  for (std::string_view line; lines.next(line);)
-    if (!line.empty() && line[0] != '@' && !is_pixel_row(line)) return false;
-  return true;
-}
-
-static_assert(band_count(FONT_ART) == BANDS, "the font needs 32 bands of eight glyphs, each started by an '@' line");
-static_assert(bands_in_order(FONT_ART), "each band starts with '@' and the code of its first glyph: @00, @08, ... @F8");
-static_assert(bands_have_all_rows(FONT_ART), "each band of the font has exactly eight rows of pixels");
-static_assert(rows_well_formed(FONT_ART),
+static_assert(art::band_count(FONT_ART) == art::BANDS,
+              "the font needs 32 bands of eight glyphs, each started by an '@' line");
+static_assert(art::bands_in_order(FONT_ART), "each band starts with '@' and the code of its first glyph: @00, @08, ... @F8");
+static_assert(art::bands_have_all_rows(FONT_ART, 8), "each band of the font has exactly eight rows of pixels");
+static_assert(art::rows_well_formed(FONT_ART),
               "each row of a band is eight glyphs of eight '.' or '#', with one blank between glyphs");
 
-constexpr Font parse_font(std::string_view art) {
-  Font f{};
-  Lines lines{art.substr(art.find('\n') + 1)};
-  std::size_t band = 0, row = 0;
-  for (std::string_view line; lines.next(line);) {
-    if (line.empty()) continue;
-    if (line[0] == '@') {
-      band = static_cast<std::size_t>(hex_value(line[1]) * 16 + hex_value(line[2])) / GLYPHS_PER_BAND;
-      row = 0;
-      continue;
-    }
-    if (!is_pixel_row(line) || row == ROWS) continue;  // reported by the checks above
-    for (std::size_t g = 0; g < GLYPHS_PER_BAND; ++g) {
-      std::uint8_t bits = 0;
-      for (std::size_t x = 0; x < WIDTH; ++x)
-        if (line[g * (WIDTH + 1) + x] == '#') bits |= static_cast<std::uint8_t>(0x80 >> x);
-      f[band * GLYPHS_PER_BAND + g][row] = bits;
-    }
-    ++row;
-  }
-  return f;
-}
-
-constexpr Font FONT = parse_font(FONT_ART);
+constexpr art::Font<8> FONT = art::parse<8>(FONT_ART);
 
 }  // namespace
 
