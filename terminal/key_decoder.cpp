@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -64,6 +65,44 @@ std::optional<Key> key_of(PcKey id, std::uint8_t mods) {
   return Key::extended(s);
 }
 
+// Terminfo's names for the keys, and the modifiers its suffixes stand for
+// (kLFT is Shift+Left; kLFT5 Ctrl+Left, 3 Alt, 4 Shift+Alt, 6 Ctrl+Shift, 7 Ctrl+Alt).
+struct Capability {
+  std::string name;
+  PcKey key;
+  std::uint8_t mods;
+};
+
+const std::vector<Capability>& capabilities() {
+  static const std::vector<Capability> all = [] {
+    std::vector<Capability> c = {
+        {"kcuu1", PcKey::up, 0},      {"kcud1", PcKey::down, 0},      {"kcub1", PcKey::left, 0},
+        {"kcuf1", PcKey::right, 0},   {"khome", PcKey::home, 0},      {"kend", PcKey::end, 0},
+        {"kpp", PcKey::page_up, 0},   {"knp", PcKey::page_down, 0},   {"kich1", PcKey::insert, 0},
+        {"kdch1", PcKey::del, 0},     {"kb2", PcKey::center, 0},      {"kcbt", PcKey::back_tab, 0},
+        {"kent", PcKey::keypad_enter, 0},
+        {"kri", PcKey::up, SHIFT},    {"kind", PcKey::down, SHIFT},
+    };
+    for (int f = 1; f <= 12; ++f)
+      c.push_back({"kf" + std::to_string(f), static_cast<PcKey>(static_cast<int>(PcKey::f1) + f - 1), 0});
+    struct Named {
+      const char* name;
+      PcKey key;
+    };
+    constexpr Named MODIFIED[] = {{"kUP", PcKey::up},      {"kDN", PcKey::down},      {"kLFT", PcKey::left},
+                                  {"kRIT", PcKey::right},  {"kHOM", PcKey::home},     {"kEND", PcKey::end},
+                                  {"kPRV", PcKey::page_up}, {"kNXT", PcKey::page_down}, {"kIC", PcKey::insert},
+                                  {"kDC", PcKey::del}};
+    constexpr std::uint8_t SUFFIX_MODS[] = {0, 0, 0, ALT, SHIFT | ALT, CTRL, SHIFT | CTRL, ALT | CTRL};
+    for (const Named& n : MODIFIED) {
+      c.push_back({n.name, n.key, SHIFT});
+      for (int suffix = 3; suffix <= 7; ++suffix) c.push_back({n.name + std::to_string(suffix), n.key, SUFFIX_MODS[suffix]});
+    }
+    return c;
+  }();
+  return all;
+}
+
 const Sequence* find_sequence(std::string_view bytes) {
   for (const Sequence& s : SEQUENCES)
     if (s.bytes == bytes) return &s;
@@ -110,9 +149,10 @@ int number_of(std::string_view field) {
 void classify_csi(std::string_view whole, std::string_view params, std::string_view intermediates, char final,
                   std::uint8_t mods, std::vector<KeyEvent>& out) {
   // Private markers and intermediates only occur in the terminal's answers
-  // (device attributes, mode reports), never in keys.
-  if ((!params.empty() && params[0] >= 0x3C) || !intermediates.empty() || final == 'c' || final == 'n' ||
-      final == 't') {
+  // (device attributes, mode reports), never in keys; so do the answers'
+  // final bytes with parameters (without any, "CSI c" is rxvt's Shift+Right).
+  if ((!params.empty() && params[0] >= 0x3C) || !intermediates.empty() ||
+      (!params.empty() && (final == 'c' || final == 'n' || final == 't'))) {
     push_reply(out, whole);
     return;
   }
@@ -142,7 +182,68 @@ void classify_csi(std::string_view whole, std::string_view params, std::string_v
   if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | (modifier - 1) | mods))) push_key(out, *k);
 }
 
+// Whether a key string of an entry can be decoded before the built-in table
+// without taking anything else's bytes: an Esc and printable bytes, no
+// string introducer (OSC, DCS, APC, PM replies), no proper prefix that is a
+// whole sequence of its own, not itself the start of a longer sequence
+// (a CSI that ends in a parameter, "Esc O" and a modifier digit, a prefix of
+// a built-in sequence), and no terminal reply.
+bool usable_key_string(std::string_view s) {
+  if (s.size() < 2 || s.size() > 16 || s[0] != ESC) return false;
+  for (char c : s.substr(1))
+    if (c < 0x20 || c > 0x7E) return false;
+  if (std::string_view("P]_^\\").find(s[1]) != std::string_view::npos) return false;
+  const char last = s.back();
+  if (s[1] == '[' && (s.size() == 2 || is_parameter(last))) return false;
+  if (s[1] == 'O' && (s.size() == 2 || (last >= '0' && last <= '9'))) return false;
+  for (const Sequence& q : SEQUENCES)
+    if (q.bytes.size() > s.size() - 1 && q.bytes.starts_with(s.substr(1))) return false;
+  for (std::size_t k = 1; k <= s.size(); ++k) {
+    KeyDecoder builtin;
+    std::vector<KeyEvent> out;
+    builtin.feed(s.substr(0, k), 0, out);
+    if (k < s.size() && (!out.empty() || builtin.pending_size() != k)) return false;
+    for (const KeyEvent& e : out)
+      if (e.kind == KeyEvent::Kind::reply) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+const std::vector<std::string>& key_string_capabilities() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const Capability& c : capabilities()) n.push_back(c.name);
+    return n;
+  }();
+  return names;
+}
+
+KeyDecoder::KeyDecoder(const std::vector<KeyString>& entry) {
+  std::vector<EntryKey> keys;
+  for (const Capability& c : capabilities()) {
+    auto it = std::find_if(entry.begin(), entry.end(), [&](const KeyString& k) { return k.capability == c.name; });
+    if (it == entry.end() || !usable_key_string(it->bytes)) continue;
+    // Two keys with one string: the first (the plainer) keeps it.
+    if (std::any_of(keys.begin(), keys.end(), [&](const EntryKey& k) { return k.bytes == it->bytes; })) continue;
+    keys.push_back({it->bytes, key_of(c.key, c.mods), key_of(c.key, static_cast<std::uint8_t>(c.mods | ALT))});
+  }
+  // A string that starts another could only be told from it by waiting:
+  // both are left to the built-in table.
+  for (const EntryKey& k : keys) {
+    const bool prefix = std::any_of(keys.begin(), keys.end(), [&](const EntryKey& o) {
+      return &o != &k && (o.bytes.starts_with(k.bytes) || k.bytes.starts_with(o.bytes));
+    });
+    if (!prefix) entry_.push_back(k);
+  }
+}
+
+const KeyDecoder::EntryKey* KeyDecoder::entry_key_at(std::string_view in) const {
+  for (const EntryKey& k : entry_)
+    if (in.starts_with(k.bytes)) return &k;
+  return nullptr;
+}
 
 void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms, std::vector<KeyEvent>& out) {
   // A caller that did not call idle() in time gets the same keys as one that did.
@@ -246,6 +347,10 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>
     push_key(out, Key::character(27));
     return 1;
   }
+  if (const EntryKey* k = entry_key_at(in)) {
+    if (k->key) push_key(out, *k->key);
+    return k->bytes.size();
+  }
   const char c = in[1];
   switch (c) {
     case '[':
@@ -309,6 +414,10 @@ std::size_t KeyDecoder::decode_alt_escape(std::string_view in, std::vector<KeyEv
     if (!final) return 0;
     push_key(out, Key::extended(1));  // Alt+Esc
     return 2;
+  }
+  if (const EntryKey* k = entry_key_at(rest)) {
+    if (k->alt_key) push_key(out, *k->alt_key);
+    return 1 + k->bytes.size();
   }
   std::vector<KeyEvent> inner;
   std::size_t used = 0;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,30 @@ struct KeyEvent {
   std::string reply;  // the whole sequence, for Kind::reply
 };
 
+// A key string of the terminal's terminfo entry: the capability and its bytes.
+struct KeyString {
+  std::string capability;  // such as "kdch1"
+  std::string bytes;
+};
+
+// The capabilities whose strings the decoder takes from an entry: the
+// cursor and editing keys, kf1 to kf12, and the shifted, Alt and Ctrl forms
+// of the cursor and editing keys (kLFT, kDC5 and so on).
+const std::vector<std::string>& key_string_capabilities();
+
 class KeyDecoder {
  public:
+  KeyDecoder() = default;
+  // Also decodes the key strings of the terminal's entry, before the
+  // built-in table: where the two differ, the entry is right for its
+  // terminal. A string that cannot be told apart from other input (empty,
+  // a lone Esc, one with a control character, the start of another key's
+  // sequence or of a terminal's reply, a reply itself) is left to the
+  // built-in table, so that no key is lost to an odd entry.
+  explicit KeyDecoder(const std::vector<KeyString>& entry);
+  // How many of the entry's strings are decoded.
+  std::size_t entry_size() const { return entry_.size(); }
+
   static constexpr std::uint64_t ESC_TIMEOUT_MS = 50;
   // Longest escape sequence kept while waiting for its end; a longer one is
   // skipped up to its end.
@@ -74,6 +97,15 @@ class KeyDecoder {
   // Passes over the rest of a sequence too long to keep.
   std::size_t skip(std::string_view in, bool final);
 
+  struct EntryKey {
+    std::string bytes;  // whole, Esc included
+    std::optional<Key> key;      // nothing: a combination the PC does not report
+    std::optional<Key> alt_key;  // with an Esc before it: Alt held too
+  };
+  // The entry's string that `in` starts with; nullptr for none.
+  const EntryKey* entry_key_at(std::string_view in) const;
+
+  std::vector<EntryKey> entry_;
   std::string pending_;
   std::uint64_t pending_since_ = 0;
   Skip skip_ = Skip::none;

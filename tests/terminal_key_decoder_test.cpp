@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
+
+#include "console/pc_keyboard.h"
+#include "terminal/terminfo.h"
 
 namespace guess {
 namespace {
@@ -53,17 +58,18 @@ std::string printable(std::string_view bytes) {
 
 // Feeds the bytes whole, then split at every position; each way must give the
 // same events as soon as the last byte is in, with nothing left waiting.
-void check_sequence(std::string_view bytes, const std::vector<Expected>& want) {
+void check_sequence(std::string_view bytes, const std::vector<Expected>& want,
+                    const std::vector<KeyString>& entry = {}) {
   const std::string what = printable(bytes);
   {
-    KeyDecoder d;
+    KeyDecoder d(entry);
     std::vector<KeyEvent> out;
     d.feed(bytes, 0, out);
     expect_events(out, want, what + " whole");
     EXPECT_FALSE(d.pending()) << what;
   }
   for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
-    KeyDecoder d;
+    KeyDecoder d(entry);
     std::vector<KeyEvent> out;
     d.feed(bytes.substr(0, cut), 0, out);
     d.idle(KeyDecoder::ESC_TIMEOUT_MS - 1, out);  // a sequence may take its time to arrive
@@ -78,8 +84,8 @@ struct Case {
   std::vector<Expected> events;
 };
 
-TEST(KeyDecoder, KeySequencesOfEveryTerminalKind) {
-  const std::vector<Case> cases = {
+std::vector<Case> built_in_cases() {
+  return {
       // cursor block, xterm CSI and SS3 forms
       {"\x1b[A", {ext(72)}}, {"\x1bOA", {ext(72)}}, {"\x1b[B", {ext(80)}}, {"\x1bOB", {ext(80)}},
       {"\x1b[C", {ext(77)}}, {"\x1bOC", {ext(77)}}, {"\x1b[D", {ext(75)}}, {"\x1bOD", {ext(75)}},
@@ -104,7 +110,8 @@ TEST(KeyDecoder, KeySequencesOfEveryTerminalKind) {
       {"\x1b[1;7C", {ext(116)}}, {"\x1b[1;9C", {ext(157)}}, {"\x1b[1;5:1C", {ext(116)}}, {"\x1bO5C", {ext(116)}},
       // rxvt forms
       {"\x1bOd", {ext(115)}}, {"\x1bOc", {ext(116)}}, {"\x1b[7^", {ext(119)}}, {"\x1b[8^", {ext(117)}},
-      {"\x1b[5^", {ext(132)}}, {"\x1b[6^", {ext(118)}}, {"\x1b[a", {ext(72)}},
+      {"\x1b[5^", {ext(132)}}, {"\x1b[6^", {ext(118)}}, {"\x1b[a", {ext(72)}}, {"\x1b[b", {ext(80)}},
+      {"\x1b[c", {ext(77)}}, {"\x1b[d", {ext(75)}},
       // Alt+letter and Alt+digit
       {"\x1bq", {ext(16)}}, {"\x1bp", {ext(25)}}, {"\x1b" "a", {ext(30)}}, {"\x1bl", {ext(38)}},
       {"\x1bz", {ext(44)}}, {"\x1bm", {ext(50)}}, {"\x1bQ", {ext(16)}}, {"\x1bM", {ext(50)}},
@@ -118,7 +125,10 @@ TEST(KeyDecoder, KeySequencesOfEveryTerminalKind) {
       {"\xe2\x82\xac", {unmappable()}}, {"\xe4\xb8\xad", {unmappable()}}, {"\xf0\x9f\x98\x80", {unmappable()}},
       {"a\xc3\xa4" "b", {chr('a'), chr(0x84), chr('b')}},
   };
-  for (const Case& c : cases) check_sequence(c.bytes, c.events);
+}
+
+TEST(KeyDecoder, KeySequencesOfEveryTerminalKind) {
+  for (const Case& c : built_in_cases()) check_sequence(c.bytes, c.events);
 }
 
 // Esc and then a key within the Esc timeout is Alt with that key: the PC's
@@ -446,13 +456,182 @@ TEST(KeyDecoder, RandomBytesNeverGiveMoreEventsThanBytes) {
   }
 }
 
+// What each capability's key is on the PC: the key and which of its codes
+// (terminfo's suffixes 3 and 4 hold Alt, 5 to 7 Ctrl, which the PC reports
+// over Alt; the unsuffixed capital forms and kri/kind are Shift).
+struct CapabilityKey {
+  std::string name;
+  PcKey key;
+  char form;  // 'p'lain, 's'hift, 'c'trl, 'a'lt
+};
+
+std::vector<CapabilityKey> capability_keys() {
+  std::vector<CapabilityKey> c = {
+      {"kcuu1", PcKey::up, 'p'},    {"kcud1", PcKey::down, 'p'},     {"kcub1", PcKey::left, 'p'},
+      {"kcuf1", PcKey::right, 'p'}, {"khome", PcKey::home, 'p'},     {"kend", PcKey::end, 'p'},
+      {"kpp", PcKey::page_up, 'p'}, {"knp", PcKey::page_down, 'p'},  {"kich1", PcKey::insert, 'p'},
+      {"kdch1", PcKey::del, 'p'},   {"kb2", PcKey::center, 'p'},     {"kcbt", PcKey::back_tab, 'p'},
+      {"kent", PcKey::keypad_enter, 'p'}, {"kri", PcKey::up, 's'}, {"kind", PcKey::down, 's'},
+  };
+  const PcKey f[] = {PcKey::f1, PcKey::f2, PcKey::f3, PcKey::f4, PcKey::f5,  PcKey::f6,
+                     PcKey::f7, PcKey::f8, PcKey::f9, PcKey::f10, PcKey::f11, PcKey::f12};
+  for (int i = 0; i < 12; ++i) c.push_back({"kf" + std::to_string(i + 1), f[i], 'p'});
+  const std::pair<const char*, PcKey> modified[] = {
+      {"kUP", PcKey::up},       {"kDN", PcKey::down},       {"kLFT", PcKey::left}, {"kRIT", PcKey::right},
+      {"kHOM", PcKey::home},    {"kEND", PcKey::end},       {"kPRV", PcKey::page_up},
+      {"kNXT", PcKey::page_down}, {"kIC", PcKey::insert},   {"kDC", PcKey::del}};
+  for (const auto& [name, key] : modified) {
+    c.push_back({name, key, 's'});
+    for (int suffix = 3; suffix <= 7; ++suffix) c.push_back({name + std::to_string(suffix), key, suffix <= 4 ? 'a' : 'c'});
+  }
+  return c;
+}
+
+std::vector<Expected> expected_key(const CapabilityKey& c) {
+  const PcKeyCodes& k = codes_of(c.key);
+  if (k.ch != 0 && c.form != 'a') return {chr(k.ch)};
+  const std::uint8_t s = c.form == 'p' ? k.plain : c.form == 's' ? k.shift : c.form == 'c' ? k.ctrl : k.alt;
+  if (s == 0) return {};
+  return {ext(s)};
+}
+
+// The real entries of the terminals people use, as Debian ships them
+// (ncurses-base, ncurses-term): every key string they name decodes to its
+// key, also split at every byte and with Esc before it for Alt, and every
+// one of them is taken. The keypad mode strings are the ones these
+// terminals' keys are sent in.
+TEST(KeyDecoder, KeyStringsOfRealTerminfoEntries) {
+  struct Entry {
+    const char* term;
+    std::string keypad_on, keypad_off;
+    std::vector<std::pair<std::string, std::string>> some;  // capabilities and their strings, as a check of the reading
+  };
+  const std::vector<Entry> entries = {
+      {"st-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", {{"kdch1", "\x1b[3~"}, {"kich1", "\x1b[2~"}, {"khome", "\x1b[1~"}}},
+      {"rxvt-unicode-256color", "\x1b=", "\x1b>", {{"kDC", "\x1b[3$"}, {"kLFT5", "\x1bOd"}, {"khome", "\x1b[7~"}}},
+      {"linux", "", "", {{"kf1", "\x1b[[A"}, {"kf5", "\x1b[[E"}, {"kend", "\x1b[4~"}}},
+      {"screen", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", {{"kf1", "\x1bOP"}, {"kcuu1", "\x1bOA"}}},
+      {"tmux-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", {{"kDC5", "\x1b[3;5~"}, {"kend", "\x1b[4~"}}},
+      {"xterm-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", {{"khome", "\x1bOH"}, {"kLFT5", "\x1b[1;5D"}}},
+      {"vte-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", {{"kend", "\x1bOF"}, {"kRIT5", "\x1b[1;5C"}}},
+      {"konsole-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", {{"khome", "\x1bOH"}, {"kIC", "\x1b[2;2~"}}},
+      {"alacritty", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", {{"kf12", "\x1b[24~"}, {"kHOM", "\x1b[1;2H"}}},
+  };
+  const std::vector<std::string> every_entry_has = {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kpp",
+                                                    "knp",   "kich1", "kdch1", "kf1",   "kf12"};
+  const std::vector<CapabilityKey> keys = capability_keys();
+  for (const Entry& e : entries) {
+    const TerminfoFacts facts = read_terminfo(e.term);
+    ASSERT_FALSE(facts.key_strings.empty()) << e.term << ": no entry (ncurses-term installed?)";
+    EXPECT_EQ(facts.keypad_on, e.keypad_on) << e.term;
+    EXPECT_EQ(facts.keypad_off, e.keypad_off) << e.term;
+    auto bytes_of = [&](const std::string& cap) {
+      for (const KeyString& k : facts.key_strings)
+        if (k.capability == cap) return k.bytes;
+      return std::string();
+    };
+    for (const auto& [cap, bytes] : e.some) EXPECT_EQ(printable(bytes_of(cap)), printable(bytes)) << e.term << " " << cap;
+    for (const std::string& cap : every_entry_has) EXPECT_FALSE(bytes_of(cap).empty()) << e.term << " " << cap;
+
+    std::set<std::string> distinct;
+    for (const KeyString& k : facts.key_strings) {
+      const std::string what = std::string(e.term) + " " + k.capability;
+      auto c = std::find_if(keys.begin(), keys.end(), [&](const CapabilityKey& x) { return x.name == k.capability; });
+      ASSERT_NE(c, keys.end()) << what << " is read but has no key here";
+      // A string two capabilities share is the first one's (the plainer).
+      if (!distinct.insert(k.bytes).second) continue;
+      SCOPED_TRACE(what);
+      check_sequence(k.bytes, expected_key(*c), facts.key_strings);
+      check_sequence(k.bytes + "k", [&] {
+        auto v = expected_key(*c);
+        v.push_back(chr('k'));
+        return v;
+      }(), facts.key_strings);
+      CapabilityKey alt = *c;
+      if (alt.form != 'c') alt.form = 'a';  // with Ctrl, the PC reports Ctrl's code
+      check_sequence("\x1b" + k.bytes, expected_key(alt), facts.key_strings);
+    }
+    EXPECT_EQ(KeyDecoder(facts.key_strings).entry_size(), distinct.size()) << e.term << ": a real string left out";
+  }
+  // A terminal type without an entry: nothing, and the built-in table alone.
+  const TerminfoFacts none = read_terminfo("no-such-terminal-type");
+  EXPECT_TRUE(none.key_strings.empty());
+  EXPECT_TRUE(none.keypad_on.empty());
+}
+
+// Where the entry and the built-in table disagree, the entry is right for
+// its terminal; the rest of the built-in table still holds.
+TEST(KeyDecoder, TheEntryWinsOverTheBuiltInTable) {
+  const std::vector<KeyString> entry = {
+      {"kdch1", "\x1b[P"},  // the built-in F1
+      {"kich1", "\x1b[4h"}, // no key at all in the built-in table
+      {"kDC", "\x1b[3$"},   // ends in an intermediate byte: a reply to the built-in table
+      {"kf1", "\x1b[11~"},
+  };
+  EXPECT_EQ(KeyDecoder(entry).entry_size(), 4u);
+  check_sequence("\x1b[P", {ext(83)}, entry);
+  check_sequence("\x1b[4h", {ext(82)}, entry);
+  check_sequence("\x1b[3$k", {ext(83), chr('k')}, entry);
+  check_sequence("\x1b\x1b[P", {ext(163)}, entry);  // Alt+Delete
+  check_sequence("\x1b[1;2P", {ext(84)}, entry);     // the built-in Shift+F1 is no string of the entry
+  for (const Case& c : built_in_cases())
+    if (c.bytes != "\x1b[P") check_sequence(c.bytes, c.events, entry);
+  // A lone Esc still waits for the timeout, also before the entry's strings.
+  KeyDecoder d(entry);
+  std::vector<KeyEvent> out;
+  d.feed("\x1b", 0, out);
+  d.idle(KeyDecoder::ESC_TIMEOUT_MS, out);
+  d.feed("\x1b[4", 100, out);
+  d.idle(100 + KeyDecoder::ESC_TIMEOUT_MS, out);  // cut off: dropped, as the built-in table does
+  d.feed("\x1b[4h", 200, out);
+  expect_events(out, {chr(27), ext(82)}, "Esc, a broken string, Insert");
+}
+
+// Strings that cannot be told from other input are left to the built-in
+// table: nothing of the entry is decoded, and every key, reply and lone Esc
+// comes out as without the entry.
+TEST(KeyDecoder, OddKeyStringsLeaveTheBuiltInTable) {
+  const std::vector<KeyString> odd = {
+      {"kf1", ""},                // empty
+      {"kf2", "\x1b"},            // a lone Esc
+      {"kf3", "\x1b["},           // the start of every CSI
+      {"kf4", "\x1bO"},           // the start of every SS3
+      {"kf5", "\x1b[1"},          // ends in a parameter: the start of longer ones
+      {"kf6", "\x1b[[" },         // the start of the Linux console's function keys
+      {"kf7", "\x1bP"},           // a DCS reply starts so
+      {"kf8", "\x1b]11"},         // an OSC reply starts so
+      {"kf9", "\x1b[?1;2c"},      // a reply itself
+      {"kf10", "\x1b[A\x1b[B"},   // two sequences
+      {"kf11", "\x1b[Ax"},        // a whole sequence before its end
+      {"kf12", "q"},              // a typed letter
+      {"kich1", "\x1b[9$"},       // these two start one another
+      {"kdch1", "\x1b[9$$"},
+      {"khome", "\x1b[1\x07~"},   // a control character
+      {"kend", "\x1bO5"},         // an SS3 modifier digit
+      {"kpp", std::string(40, 'x')},
+  };
+  EXPECT_EQ(KeyDecoder(odd).entry_size(), 0u);
+  for (const Case& c : built_in_cases()) check_sequence(c.bytes, c.events, odd);
+  check_sequence("\x1b[?1;2ck", {reply(), chr('k')}, odd);
+  check_sequence("\x1bP1$r2 q\x1b\\k", {reply(), chr('k')}, odd);
+  KeyDecoder d(odd);
+  std::vector<KeyEvent> out;
+  d.feed("\x1b", 0, out);
+  EXPECT_TRUE(out.empty());
+  d.idle(KeyDecoder::ESC_TIMEOUT_MS, out);
+  expect_events(out, {chr(27)}, "lone Esc");
+}
+
 // Without pauses between them, the reads a terminal's bytes come in must not
 // change the keys: whole, byte by byte and in random pieces give the same.
 TEST(KeyDecoder, KeysDoNotDependOnWhereReadsEnd) {
   std::mt19937 rng(1223);
-  const std::string alphabet = "\x1b\x1b[[O;;:0123456789~ABCDPR?_]\\ \x07\xc3\xa4\xe2\xff\r" "aq";
-  auto decode = [](const std::string& bytes, const std::vector<std::size_t>& cuts) {
-    KeyDecoder d;
+  const std::string alphabet = "\x1b\x1b[[O;;:0123456789~ABCDPR?_]\\ \x07\xc3\xa4\xe2\xff\r" "aqh$";
+  // The built-in table alone, and with an entry of strings that differ from it.
+  const std::vector<KeyString> entry = {{"kdch1", "\x1b[P"}, {"kDC", "\x1b[3$"}, {"kich1", "\x1b[4h"}, {"kf1", "\x1bOP"}};
+  bool with_entry = false;
+  auto decode = [&](const std::string& bytes, const std::vector<std::size_t>& cuts) {
+    KeyDecoder d = with_entry ? KeyDecoder(entry) : KeyDecoder();
     std::vector<KeyEvent> out;
     std::size_t pos = 0;
     for (std::size_t cut : cuts) {
@@ -465,6 +644,7 @@ TEST(KeyDecoder, KeysDoNotDependOnWhereReadsEnd) {
   };
   const std::string sequence_bytes = "0123456789;: !$";
   for (int run = 0; run < 2000; ++run) {
+    with_entry = run % 2 == 1;
     std::string bytes;
     const std::size_t n = rng() % 40 + 1;
     for (std::size_t i = 0; i < n; ++i) {
