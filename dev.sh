@@ -16,6 +16,7 @@ PLAY_PACKAGES=(
 TEST_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
   libgtest-dev libgmock-dev tmux strace          # unit and end-to-end tests
+  libvterm-dev ncurses-term                      # a second reader of the renderer's bytes; terminfo entries of the key tests
   clang libclang-rt-14-dev                       # fuzz targets
   libbenchmark-dev                               # benchmarks
   dpkg-dev lintian man-db file                   # install and package checks
@@ -28,7 +29,7 @@ WEB_PACKAGES=(
 )
 BENCH_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
-  libbenchmark-dev
+  libbenchmark-dev libvterm-dev
 )
 
 packages_for() {  # packages_for <command>: the list, one a line

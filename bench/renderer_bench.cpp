@@ -2,8 +2,8 @@
 // Swedish: menu 1, guesses by halving, a name, menu 2, a key, menu 3, a key),
 // recorded one key at a time as the program presents its screens, then
 // replayed through this renderer and through ncurses drawing the same screens.
-// Both outputs are read back by a terminal model and checked cell by cell
-// against every screen. Prints the bytes of both for each kind of change, then
+// Both outputs are read back by the tests' terminal model and by libvterm and
+// checked cell by cell against every screen. Prints the bytes of both for each kind of change, then
 // times the replays.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@
 #include "engine/engine.h"
 #include "headless/headless_host.h"
 #include "support/terminal_model.h"
+#include "support/vterm_reader.h"
 #include "terminal/terminal_codes.h"
 #include "terminal/text_renderer.h"
 
@@ -155,20 +156,26 @@ int cursor_col(const TextScreen& s) { return std::min(s.state().cursor_col, TEXT
 
 // Bytes for each screen of the game, through this renderer; empty on a fault
 // (then *fault says which).
-std::vector<std::size_t> renderer_bytes(const Game& g, TextColors colors, bool bce, std::string* fault) {
+// wrapped: whether each update went in synchronized output.
+std::vector<std::size_t> renderer_bytes(const Game& g, TextColors colors, bool bce, std::string* fault,
+                                        std::vector<bool>* wrapped = nullptr) {
   TextRenderer renderer(colors, bce);
   test::TerminalModel term(SIZE, colors, bce);
+  test::VtermReader vterm(SIZE);
   std::vector<std::size_t> bytes;
   for (std::size_t i = 0; i < g.shots.size(); ++i) {
     std::string out;
     renderer.render(g.shots[i].screen, g.shots[i].cursor, SIZE, out);
+    vterm.feed(out);
     std::string e = term.feed(out);
     if (e.empty()) e = term.differs(g.shots[i].screen, g.shots[i].cursor);
+    if (e.empty()) e = vterm.differs(g.shots[i].screen, g.shots[i].cursor);
     if (!e.empty()) {
       *fault = std::string(g.name) + " screen " + std::to_string(i) + ": " + e;
       return {};
     }
     bytes.push_back(out.size());
+    if (wrapped) wrapped->push_back(out.starts_with(codes::SYNC_BEGIN));
   }
   return bytes;
 }
@@ -176,8 +183,11 @@ std::vector<std::size_t> renderer_bytes(const Game& g, TextColors colors, bool b
 std::vector<std::size_t> curses_bytes(const Game& g, std::string* fault) {
   bench::CursesScreen curses(TEXT_ROWS, TEXT_COLUMNS);
   test::TerminalModel term(SIZE, TextColors::ansi16, true, test::TerminalModel::Reading::xterm);
+  test::VtermReader vterm(SIZE);
   std::vector<std::size_t> bytes;
-  if (std::string e = term.feed(curses.setup()); !e.empty()) {
+  const std::string setup = curses.setup();
+  vterm.feed(setup);
+  if (std::string e = term.feed(setup); !e.empty()) {
     *fault = "ncurses' setup: " + e;
     return {};
   }
@@ -185,8 +195,10 @@ std::vector<std::size_t> curses_bytes(const Game& g, std::string* fault) {
     const Shot& s = g.shots[i];
     const std::string out = curses.draw(curses_cells(s.screen), std::min(s.screen.state().cursor_row, TEXT_ROWS),
                                         cursor_col(s.screen), s.cursor != CursorShape::hidden);
+    vterm.feed(out);
     std::string e = term.feed(out);
     if (e.empty()) e = term.differs(s.screen, s.cursor, {.any_shape = true, .any_foreground_under_cursor = true});
+    if (e.empty()) e = vterm.differs(s.screen, s.cursor, {.any_shape = true, .any_foreground_under_cursor = true});
     if (!e.empty()) {
       *fault = std::string("ncurses, ") + g.name + " screen " + std::to_string(i) + ": " + e;
       return {};
@@ -205,7 +217,7 @@ bool print_comparison() {
   };
   std::map<std::string, Row> rows;
   std::vector<std::pair<std::string, Row>> per_game;
-  std::printf("Text renderer against ncurses %s (%s, 16 colours, both checked cell by cell)\n", bench::curses_library_version(),
+  std::printf("Text renderer against ncurses %s (%s, 16 colours, both checked cell by cell by the model and libvterm)\n", bench::curses_library_version(),
               bench::CURSES_TERM);
   for (const Game& g : games()) {
     if (!g.complete) {
@@ -213,7 +225,8 @@ bool print_comparison() {
       return false;
     }
     std::string fault;
-    const std::vector<std::size_t> ours = renderer_bytes(g, TextColors::ansi16, true, &fault);
+    std::vector<bool> wrapped;
+    const std::vector<std::size_t> ours = renderer_bytes(g, TextColors::ansi16, true, &fault, &wrapped);
     const std::vector<std::size_t> theirs = curses_bytes(g, &fault);
     if (ours.empty() || theirs.empty()) {
       std::printf("screens differ: %s\n", fault.c_str());
@@ -223,7 +236,7 @@ bool print_comparison() {
     for (std::size_t i = 0; i < g.shots.size(); ++i) {
       // A screen that needs nothing sent is no change.
       if (i > 0 && ours[i] == 0 && theirs[i] == 0) continue;
-      const std::size_t drawing = ours[i] > 0 ? ours[i] - SYNC_BYTES : 0;
+      const std::size_t drawing = ours[i] - (wrapped[i] ? SYNC_BYTES : 0);
       for (Row* row : {&rows[g.shots[i].kind], i > 0 ? &total : nullptr}) {
         if (row == nullptr) continue;
         ++row->changes;
@@ -245,14 +258,25 @@ bool print_comparison() {
   for (const auto& [name, row] : rows) print(name, row);
   std::printf("%s\n", std::string(112, '-').c_str());
   for (const auto& [name, row] : per_game) print(name, row);
-  std::printf("ours: bytes sent; drawing: the same without the %zu bytes of synchronized output around each update\n",
+  std::printf("ours: bytes sent; drawing: the same without the %zu bytes of synchronized output around the larger updates\n",
               SYNC_BYTES);
   for (const auto& [name, row] : per_game)
     std::printf("%s: ours / ncurses %.2f, drawing / ncurses %.2f\n", name.c_str(),
                 static_cast<double>(row.ours) / static_cast<double>(row.curses),
                 static_cast<double>(row.drawing) / static_cast<double>(row.curses));
+  // The goals: the whole game at most 0.6 x ncurses' bytes, every echo at most 2 bytes.
+  bool met = true;
+  for (const auto& [name, row] : per_game)
+    if (static_cast<double>(row.ours) > 0.6 * static_cast<double>(row.curses)) {
+      std::printf("goal missed: %s above 0.6 x ncurses\n", name.c_str());
+      met = false;
+    }
+  if (rows[ECHO].max_ours > 2) {
+    std::printf("goal missed: an echo of %zu bytes\n", rows[ECHO].max_ours);
+    met = false;
+  }
   std::printf("\n");
-  return true;
+  return met;
 }
 
 // Argument: the game (0 Finnish, 1 Swedish, 2 Finnish with lines that are no number).

@@ -371,6 +371,9 @@ class Draw {
       move_to(park_row_, park_col_);
       if (full || !was_visible || cursor != was_shape) out_ += shape_sequence(cursor);
       if (full || !was_visible) out_ += SHOW_CURSOR;
+      // A line is being typed in the current colour: set here, where the
+      // update is larger anyway, the next echo is the character alone.
+      set_sgr(t_->state().attribute());
     } else {
       // Hidden, the cursor still follows the screen's: where the terminal's
       // cursor rests then never depends on how the screen was drawn.
@@ -560,6 +563,12 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
   cursor_visible_ = visible;
   cursor_shape_ = cursor;
   if (best.out().empty()) return;
+  // One short write is taken in whole; only a large update, or one that
+  // clears the screen first, could be seen half-drawn.
+  if (!full && best.out().size() <= UNWRAPPED_UPDATE_MAX) {
+    out += best.out();
+    return;
+  }
   out += SYNC_BEGIN;
   out += best.out();
   out += SYNC_END;

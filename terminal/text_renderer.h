@@ -35,8 +35,13 @@ class TextRenderer {
   explicit TextRenderer(TextColors colors, bool erase_fills_background = false)
       : colors_(colors), bce_(erase_fills_background) {}
 
+  // An update of at most so many bytes (a typed character's echo, most
+  // screens after Enter) goes without the synchronized-output wrapper.
+  static constexpr std::size_t UNWRAPPED_UPDATE_MAX = 256;
+
   // Appends what brings the terminal from what it shows to this screen and
-  // cursor, wrapped in synchronized output; nothing at all when they agree.
+  // cursor, wrapped in synchronized output when it is large or clears the
+  // screen first; nothing at all when they agree.
   void render(const TextScreen& screen, CursorShape cursor, TerminalSize size, std::string& out);
   // The terminal's contents are unknown (first frame, resize, back from the
   // graphics screen, back from a stop): the next render clears and draws all.

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "headless/headless_host.h"
 #include "support/terminal_model.h"
+#include "support/vterm_reader.h"
 
 namespace guess {
 namespace {
@@ -20,11 +21,20 @@ using test::TerminalModel;
 
 constexpr std::string_view BEGIN = "\x1b[?2026h", END = "\x1b[?2026l";
 
-// What went out inside the synchronized update; the update itself is checked.
+// What the update drew, checked for its wrapper: a large update, or one that
+// clears the screen first, in synchronized output; a small one alone.
 std::string body(const std::string& out) {
   if (out.empty()) return out;
-  EXPECT_TRUE(out.starts_with(BEGIN) && out.ends_with(END)) << out;
-  return out.substr(BEGIN.size(), out.size() - BEGIN.size() - END.size());
+  if (!out.starts_with(BEGIN)) {
+    EXPECT_LE(out.size(), TextRenderer::UNWRAPPED_UPDATE_MAX) << "a large update without its wrapper";
+    EXPECT_EQ(out.find(END), std::string::npos) << out;
+    return out;
+  }
+  EXPECT_TRUE(out.ends_with(END)) << out;
+  std::string inner = out.substr(BEGIN.size(), out.size() - BEGIN.size() - END.size());
+  EXPECT_TRUE(inner.size() > TextRenderer::UNWRAPPED_UPDATE_MAX || inner.find("\x1b[2J") != std::string::npos)
+      << "a small update wrapped: " << inner;
+  return inner;
 }
 
 // A renderer and the terminal it draws on, checked after every frame.
@@ -34,16 +44,19 @@ struct Rig {
   bool bce;
   TextRenderer renderer{colors, bce};
   TerminalModel term{size, colors, bce};
+  test::VtermReader vterm{size};
   std::string last;
 
   Rig(TerminalSize s, TextColors c, bool b) : size(s), colors(c), bce(b) {}
 
-  // Renders and feeds the terminal; returns the fault or the difference, empty when none.
+  // Renders and feeds both readers; returns the fault or the difference, empty when none.
   std::string show(const TextScreen& screen, CursorShape cursor) {
     last.clear();
     renderer.render(screen, cursor, size, last);
+    vterm.feed(last);
     if (std::string e = term.feed(last); !e.empty()) return e;
-    return term.differs(screen, cursor);
+    if (std::string e = term.differs(screen, cursor); !e.empty()) return e;
+    return vterm.differs(screen, cursor);
   }
 };
 
@@ -125,6 +138,7 @@ TEST(TextRenderer, TerminalShowsRandomGameLikeScreensAfterEveryFrame) {
         case 5:
           rig.renderer.invalidate();
           rig.term.feed("\x1b[2J");  // a resize leaves anything behind
+          rig.vterm.feed("\x1b[2J");
           break;
         default:
           // Typing into a line: one character, the cursor after it.
@@ -266,21 +280,57 @@ TEST(TextRenderer, TypedCharacterIsSentAsItself) {
     TextScreen screen = prompt_screen();
     Rig rig({25, 80}, TextColors::truecolor, bce);
     ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
-    // The first character switches to the colour of the typed text.
-    screen.print_char('4');
-    ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
-    EXPECT_EQ(body(rig.last), "\x1b[38;2;255;255;85m4");
-    for (char key : std::string("27")) {
+    // The prompt's update leaves the colour of the typed text set: every
+    // echo, the first too, is the character alone.
+    EXPECT_TRUE(body(rig.last).ends_with("\x1b[38;2;255;255;85m")) << rig.last;
+    for (char key : std::string("427")) {
       screen.print_char(static_cast<std::uint8_t>(key));
       ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
       EXPECT_EQ(body(rig.last), std::string(1, key));
     }
-    // Rubbing one out: back, a blank in the colour under the cursor, back again.
+    // Rubbing one out: back, a blank in the line's colour, back again.
+    screen.state().cursor_col -= 1;
+    screen.put_cell(3, screen.state().cursor_col, Cell{' ', screen.state().attribute()});
+    ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
+    EXPECT_EQ(body(rig.last), "\b \b");
+    // A blank in another colour: its colour, and the line's again for the next echo.
     screen.state().cursor_col -= 1;
     screen.put_cell(3, screen.state().cursor_col, Cell{' ', 0x07});
     ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
-    EXPECT_EQ(body(rig.last), "\b\x1b[38;2;170;170;170m \b");
+    EXPECT_EQ(body(rig.last), "\b\x1b[38;2;170;170;170m \b\x1b[38;2;255;255;85m");
+    screen.print_char('9');
+    ASSERT_EQ(rig.show(screen, CursorShape::underline), "");
+    EXPECT_EQ(body(rig.last), "9");
   }
+}
+
+// Small updates go alone in their one write; large ones, and every one
+// that clears the screen first, in synchronized output.
+TEST(TextRenderer, OnlyLargeUpdatesAreWrapped) {
+  TextScreen screen;
+  screen.clear();
+  Rig rig({25, 80}, TextColors::ansi16, true);
+  ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+  EXPECT_TRUE(rig.last.starts_with(BEGIN) && rig.last.ends_with(END)) << "the first draw clears";
+  struct Step {
+    int rows;  // rows of text written
+    bool wrapped;
+  };
+  for (const Step& step : {Step{1, false}, Step{3, false}, Step{8, true}, Step{1, false}}) {
+    for (int r = 1; r <= step.rows; ++r) {
+      screen.state().cursor_row = r;
+      screen.state().cursor_col = 1;
+      screen.state().foreground = (screen.state().foreground + 1) % 16;
+      screen.print_text(std::string(40, static_cast<char>('a' + r)));
+    }
+    ASSERT_EQ(rig.show(screen, CursorShape::hidden), "") << step.rows << " rows";
+    EXPECT_EQ(rig.last.starts_with(BEGIN), step.wrapped) << step.rows << " rows, " << rig.last.size() << " bytes";
+    EXPECT_EQ(rig.last.size() > TextRenderer::UNWRAPPED_UPDATE_MAX + BEGIN.size() + END.size(), step.wrapped);
+    body(rig.last);
+  }
+  rig.renderer.invalidate();
+  ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
+  EXPECT_TRUE(rig.last.starts_with(BEGIN)) << "a redraw clears first";
 }
 
 TEST(TextRenderer, BlankWhoseForegroundAloneChangedIsNotSent) {
@@ -425,11 +475,14 @@ TEST(TextRenderer, SmallTerminalShowsANoticeThenTheGameWhenLargeEnough) {
   EXPECT_NE(out.find("Please make the window at leas\x1b[?2026l"), std::string::npos) << "clipped to 30 columns";
 
   TerminalModel term({25, 80}, TextColors::ansi16, false);
+  test::VtermReader vterm({25, 80});
   term.feed("\x1b[2J");
   out.clear();
   renderer.render(screen, CursorShape::hidden, {25, 80}, out);
   EXPECT_EQ(term.feed(out), "");
+  vterm.feed(out);
   EXPECT_EQ(term.differs(screen, CursorShape::hidden), "") << "after growing";
+  EXPECT_EQ(vterm.differs(screen, CursorShape::hidden), "") << "after growing";
   EXPECT_EQ(size_notice({3, 12}), "Please make ");
 }
 
@@ -441,6 +494,7 @@ TEST(TextRenderer, InvalidateRedrawsEverything) {
     ASSERT_EQ(rig.show(screen, CursorShape::hidden), "");
     rig.renderer.invalidate();
     rig.term.feed("\x1b[0m\x1b[2J");  // whatever was there is gone after a resize
+    rig.vterm.feed("\x1b[0m\x1b[2J");
     ASSERT_EQ(rig.show(screen, CursorShape::hidden), "") << "after invalidate";
   }
 }

@@ -102,7 +102,7 @@ TEST(OutputStream, AnEchoedKeyTakesFewSystemCalls) {
   for (const char* key : {"4", "2", "7"}) {
     const std::size_t before = run.output().size();
     run.type(key);
-    ASSERT_TRUE(run.read_until(std::string(key) + "\x1b[?2026l", 5s, before)) << run.output().substr(before);
+    ASSERT_TRUE(run.read_until(std::string(key), 5s, before)) << run.output().substr(before);
     std::this_thread::sleep_for(200ms);  // back in its wait
   }
   run.hang_up();
