@@ -180,6 +180,8 @@ struct PacingCase {
   std::size_t bytes_per_second;
 };
 
+void PrintTo(const PacingCase& c, std::ostream* os) { *os << c.name; }
+
 class LogoPacing : public ::testing::TestWithParam<PacingCase> {};
 
 TEST_P(LogoPacing, TakesItsDesignedTimeWithFewFramesAndFewWakeUps) {
@@ -255,6 +257,8 @@ struct AnswerCase {
   std::chrono::milliseconds after;
   bool in_time;  // the answer comes before the query's deadline
 };
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class QueryAnswers : public ::testing::TestWithParam<AnswerCase> {};
 

@@ -11,9 +11,10 @@ cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-20}
 build=build-fuzz
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DGUESS_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+# The fuzz preset: clang, the targets on, no tests.
+cmake --preset fuzz >/dev/null
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-cmake --build "$build" -j "$jobs"
+cmake --build --preset fuzz -j "$jobs"
 
 targets=()
 if [ -n "${FUZZ_TARGETS:-}" ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Install and package checks, run by `./dev.sh test` after the build in build/:
+# Install and package checks of a build with the programs (default: build/),
+# a stage of the test command (`run.sh [build folder]`):
 #  - each install layout (the GNU default, and Debian's games layout with
 #    DESTDIR), its guess_a started from another folder reaching its picture;
 #  - without the installed data, the "Disk not ready" end, not a crash;
@@ -10,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build=build
+build=${1:-build}
 package_build=build-package
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -56,6 +56,8 @@ struct PictureCase {
   int x0, y0;
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.what; }
+
 class FindPicture : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(FindPicture, FindsScaleAndPlaceAndJudgesEveryPixel) {
