@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Set-up, build and run in one place:
-#   ./dev.sh play [a|b|c]         build the three programs and start one (a: Finnish, b: Swedish, c: Spanish)
+#   ./dev.sh play [a|b|c]         build the programs and start one (a: Finnish, b: Swedish, c: Spanish;
+#                                 the letters of editions/editions.cmake)
 #   ./dev.sh check                build with the tests and run the unit, scenario and tmux tests
 #   ./dev.sh test                 build and run every test, then again under the sanitizers
 #   ./dev.sh bench                build and run the benchmarks
@@ -68,15 +69,19 @@ export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 # The build's jobs: ninja takes as many as there are processors itself.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
+editions() {  # the letters of the editions' list, one a line
+  sed -n 's/^guess_edition(\([a-z]\) .*/\1/p' editions/editions.cmake
+}
+
 usage() {
-  echo "usage: $0 play [a|b|c] | check | test | bench | web [port] | packages [play|check|test|bench|web]" >&2
+  echo "usage: $0 play [$(editions | paste -sd '|')] | check | test | bench | web [port] | packages [play|check|test|bench|web]" >&2
   exit 2
 }
 
 case "${1:-play}" in
   play)
     edition=${2:-a}
-    case "$edition" in a|b|c) ;; *) usage ;; esac
+    editions | grep -qx "$edition" || usage
     install_missing play
     # Only the programs and their manual page: a new folder is configured
     # without the tests, one configured before keeps its settings.
@@ -85,7 +90,7 @@ case "${1:-play}" in
     else
       cmake -S . -B build -DBUILD_TESTING=OFF >/dev/null
     fi
-    cmake --build build --target guess_a guess_b guess_c manual
+    cmake --build build --target programs manual
     exec "./build/guess_$edition"
     ;;
   check)

@@ -33,8 +33,8 @@ add_custom_target(docs ALL DEPENDS ${doc_dir}/changelog.gz)
 # CMAKE_INSTALL_BINDIR=games and CMAKE_INSTALL_DATADIR=share/games.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(TARGETS guess_a guess_b guess_c RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${GUESS_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${GUESS_DRIVE_A_DIR}/LOGO.BMP DESTINATION ${GUESS_INSTALL_DRIVE_A})
-install(FILES ${man_dir}/guess.6.gz ${man_dir}/guess_a.6.gz ${man_dir}/guess_b.6.gz ${man_dir}/guess_c.6.gz
+install(FILES ${man_dir}/guess.6.gz ${GUESS_MAN_LINKS}
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})

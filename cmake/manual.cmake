@@ -1,5 +1,6 @@
-# The manual page guess(6), named also guess_a, guess_b and guess_c; its keys
-# come from the line editor's table, as the help's do.
+# The manual page guess(6), named also after each program (a link each); its
+# keys come from the line editor's table, as the help's do, and its programs
+# from the editions' list.
 add_executable(make_man tools/make_man.cpp)
 target_link_libraries(make_man PRIVATE guess_program)
 find_program(GUESS_GZIP gzip)
@@ -15,9 +16,11 @@ add_custom_command(
   COMMAND ${GUESS_GZIP} -9nkf ${man_dir}/guess.6
   DEPENDS make_man ${CMAKE_SOURCE_DIR}/programs/guess.6.in
   COMMENT "Writing the manual page guess.6")
-foreach(name guess_a guess_b guess_c)
-  file(MAKE_DIRECTORY ${man_dir})
+set(GUESS_MAN_LINKS)
+file(MAKE_DIRECTORY ${man_dir})
+foreach(name ${GUESS_PROGRAMS})
   file(CREATE_LINK guess.6.gz ${man_dir}/${name}.6.gz SYMBOLIC)
+  list(APPEND GUESS_MAN_LINKS ${man_dir}/${name}.6.gz)
 endforeach()
 # Its own target, so that `./dev.sh play` can build it beside the programs.
 add_custom_target(manual ALL DEPENDS ${man_dir}/guess.6 ${man_dir}/guess.6.gz)

@@ -3,13 +3,33 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The guess developers")
 set(CPACK_PACKAGE_CONTACT "The guess developers <guess@example.org>" CACHE STRING "The package's maintainer")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "number-guessing game of the old PC text screen")
-set(CPACK_PACKAGE_DESCRIPTION "Three editions of one number-guessing game for the terminal: guess_a
-(Finnish), guess_b (Swedish) and guess_c (Spanish). They look and behave
-like the old PC text-screen game they come from: the title and rules in
-green, a menu, a game with hints, the best result of the run and a farewell
-screen with a blinking name. The Finnish edition ends by drawing a
-256-colour logo picture in kitty graphics, sixel or half blocks.
-Keys can come from a pipe, for scripted games.")
+# The editions named from their list, the text wrapped at 72 columns.
+list(LENGTH GUESS_LOGO_LANGUAGES logo_count)
+string(REPLACE ";" " and " logo_languages "${GUESS_LOGO_LANGUAGES}")
+if(logo_count EQUAL 1)
+  set(logo_sentence " The ${logo_languages} edition ends by drawing a 256-colour logo picture in kitty graphics, sixel or half blocks.")
+elseif(logo_count GREATER 1)
+  set(logo_sentence " The ${logo_languages} editions end by drawing a 256-colour logo picture in kitty graphics, sixel or half blocks.")
+endif()
+set(description "Editions of one number-guessing game for the terminal: ${GUESS_PROGRAMS_IN_WORDS}. \
+They look and behave like the old PC text-screen game they come from: the title and rules in green, \
+a menu, a game with hints, the best result of the run and a farewell screen with a blinking name.\
+${logo_sentence} Keys can come from a pipe, for scripted games.")
+string(REPLACE " " ";" words "${description}")
+set(CPACK_PACKAGE_DESCRIPTION "")
+set(line "")
+foreach(word ${words})
+  string(LENGTH "${line} ${word}" width)
+  if(line STREQUAL "")
+    set(line "${word}")
+  elseif(width GREATER 72)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION "${line}\n")
+    set(line "${word}")
+  else()
+    string(APPEND line " ${word}")
+  endif()
+endforeach()
+string(APPEND CPACK_PACKAGE_DESCRIPTION "${line}")
 if(CMAKE_VERSION VERSION_LESS 3.16)  # before 3.16 CPack's DEB description is the summary alone
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
 endif()

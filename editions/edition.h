@@ -44,22 +44,27 @@ struct MessageTable {
 
 struct Edition {
   MessageTable messages;
+  // Where the farewell screen writes highlight_text in the highlight colour
+  // (row and column from 1), over the farewell lines.
   int highlight_row;
   int highlight_col;
+  // After the farewell's key the logo picture is drawn from drive A: (its
+  // program is built with the logo display: LOGO in editions/editions.cmake).
   bool shows_logo;
+  // A hint is followed by the guess on its line ("... 60"); otherwise the hint alone.
   bool hint_shows_guess;
+  // The found number is printed before win_prefix.
   bool win_shows_secret;
+  // An empty line follows the highlighted text.
   bool blank_after_highlight;
+  // The screen is cleared after the farewell's key.
   bool clear_at_end;
   // The program's 8-character name in the fatal error report.
   std::string_view module_name;
 };
 
-extern const Edition FINNISH_EDITION;
-extern const Edition SWEDISH_EDITION;
-extern const Edition SPANISH_EDITION;
-
-// Every edition, for whatever must hold for each of them.
-inline constexpr std::array<const Edition*, 3> ALL_EDITIONS = {&FINNISH_EDITION, &SWEDISH_EDITION, &SPANISH_EDITION};
-
 }  // namespace guess
+
+// The records of every edition by name, and ALL_EDITIONS, made by the build
+// from the list in editions/editions.cmake.
+#include "edition_list.h"

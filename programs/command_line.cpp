@@ -65,7 +65,7 @@ std::string help_text(const ProgramInfo& program) {
   s += "It draws a whole number from 1 to 100. At the menu, 1 starts a game, 2 shows\n"
        "the best result of this run and 3 says farewell; each answer and each guess\n"
        "ends with Enter. The guess 666 ends the program at once.\n";
-  if (program.shows_logo) s += "At the end it draws the logo picture LOGO.BMP from drive A:.\n";
+  if (program.edition.shows_logo) s += "At the end it draws the logo picture LOGO.BMP from drive A:.\n";
   s += "\nKeys while typing a line (it starts in overwrite mode):\n";
   for (const KeyHelp& k : key_help()) {
     std::string line = "  " + k.keys;
@@ -73,7 +73,7 @@ std::string help_text(const ProgramInfo& program) {
     s += line + std::string(k.what) + "\n";
   }
   s += "\nEnvironment:\n";
-  if (program.shows_logo) {
+  if (program.edition.shows_logo) {
     s += "  GUESS_DRIVE_A   the folder that stands for drive A: (default: drive_a beside\n"
          "                  the program, else the one installed with it)\n"
          "  GUESS_GRAPHICS  how the logo is drawn: kitty, sixel or blocks (default: what\n"

@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "editions/edition.h"
+
 namespace guess {
 
 // What the help says about one program.
 struct ProgramInfo {
   std::string_view name;      // the executable's name
   std::string_view language;  // of its texts, in English
-  bool shows_logo;            // reads drive A: and draws the logo
+  const Edition& edition;     // whether it draws the logo (and reads drive A:)
 };
 
 struct CommandLine {

@@ -1,11 +1,14 @@
 // The best-result screen and the menu's way to it.
 #include <gtest/gtest.h>
 
+
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "editions/cp437_literal.h"
 #include "support/program_run.h"
+#include "support/every_edition.h"
 
 namespace guess {
 namespace {
@@ -32,6 +35,8 @@ TEST(BestResult, WithoutRecordOnlyTheNoRecordLine) {
       {&SWEDISH_EDITION, "Ingen är ännu på listan"_cp437},
       {&SPANISH_EDITION, "Nadie a llegado A la Lista"_cp437},
   };
+  using Row = std::remove_cvref_t<decltype(table[0])>;
+  EXPECT_TRUE(has_a_row_for_every_edition(table, &Row::edition));
   for (const auto& t : table) {
     SCOPED_TRACE(std::string(t.edition->module_name));
     const auto run = run_with_keys(*t.edition, "2\r");

@@ -6,6 +6,7 @@
 
 #include "editions/cp437_literal.h"
 #include "support/program_run.h"
+#include "support/every_edition.h"
 
 namespace guess {
 namespace {
@@ -56,6 +57,10 @@ const FarewellTexts farewells[] = {
     {&SPANISH_EDITION, " lee oluchas veces:", "Pelaaja lee oluchas veces:",
      "Tiene que probar algunos juegos de  Veimo Hyrynä"_cp437, 37, 12, 5},
 };
+
+TEST(Farewell, EveryEditionHasItsTexts) {
+  EXPECT_TRUE(has_a_row_for_every_edition(farewells, &FarewellTexts::edition));
+}
 
 TEST(Farewell, ScreenWithAndWithoutAName) {
   for (const FarewellTexts& f : farewells) {

@@ -6,6 +6,7 @@
 
 #include "editions/cp437_literal.h"
 #include "support/program_run.h"
+#include "support/every_edition.h"
 
 namespace guess {
 namespace {
@@ -145,6 +146,7 @@ TEST(Game, AnEqualResultSetsNoRecordAndTheMenuFollowsBelowTheWinLine) {
       {&SPANISH_EDITION, "Numero es chiquito"_cp437, " 47 verda dero numero!!! ( 2 . por)"_cp437,
        "1 Pelaaja............................ 2 . por"_cp437},
   };
+  EXPECT_TRUE(has_a_row_for_every_edition(table, &SecondGameTexts::edition));
   // First game: 2 tries and a record. Second game: again 2 tries.
   const std::string two_games = "1\r50\r56\rPelaaja\r1\r50\r47\r";
   for (const SecondGameTexts& t : table) {
@@ -162,6 +164,10 @@ TEST(Game, AnEqualResultSetsNoRecordAndTheMenuFollowsBelowTheWinLine) {
     const auto later = run_with_keys(e, two_games + "2\r");
     EXPECT_EQ(later->row(4), t.record);
   }
+}
+
+TEST(Game, EveryEditionHasItsTexts) {
+  EXPECT_TRUE(has_a_row_for_every_edition(game_texts, &GameTexts::edition));
 }
 
 TEST(Game, QuitGuessEndsTheProgramAtOnce) {

@@ -6,6 +6,7 @@
 
 #include "editions/cp437_literal.h"
 #include "support/program_run.h"
+#include "support/every_edition.h"
 
 namespace guess {
 namespace {
@@ -48,6 +49,10 @@ TEST(ProgramStart, IntroThenMenuRowByRowInGreen) {
     EXPECT_EQ(run->cursor_row(), f.prompt_row);
     EXPECT_EQ(run->cursor_col(), 2);
   }
+}
+
+TEST(ProgramStart, EveryEditionHasItsFirstScreen) {
+  EXPECT_TRUE(has_a_row_for_every_edition(first_screens, &FirstScreen::edition));
 }
 
 TEST(ProgramStart, FinnishRulesEndOnRowTwelve) {

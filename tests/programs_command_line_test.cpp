@@ -12,8 +12,8 @@
 namespace guess {
 namespace {
 
-const ProgramInfo FINNISH{"guess_a", "Finnish", true};
-const ProgramInfo SWEDISH{"guess_b", "Swedish", false};
+const ProgramInfo FINNISH{"guess_a", "Finnish", FINNISH_EDITION};
+const ProgramInfo SWEDISH{"guess_b", "Swedish", SWEDISH_EDITION};
 
 CommandLine read(const ProgramInfo& p, std::vector<const char*> args) { return read_command_line(p, args); }
 

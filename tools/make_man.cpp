@@ -1,11 +1,13 @@
 // Writes the manual page from its template: the version, the installed
-// drive A: folder and the editing keys, as the programs' help lists them.
+// drive A: folder, the editing keys, as the programs' help lists them, and
+// the programs of the editions' list.
 //   make_man <template> <output> <version> <drive A: folder>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
+#include "editions/edition.h"
 #include "programs/command_line.h"
 
 namespace {
@@ -47,7 +49,21 @@ int main(int argc, char** argv) {
   }
   std::string keys;
   for (const guess::KeyHelp& k : guess::key_help()) keys += ".TP\n.B " + roff(k.keys) + "\n" + roff(k.what) + "\n";
+  std::string programs, synopsis, editions;
+  for (const guess::ListedEdition& e : guess::LISTED_EDITIONS) {
+    const std::string name = roff(e.program);
+    programs += (programs.empty() ? "" : ", ") + name;
+    synopsis += (synopsis.empty() ? "" : ".br\n") + (".B " + name + "\n.RB [ \\-\\-help \" | \" \\-\\-version ]\n");
+    editions += ".TP\n.B " + name + "\n" + roff(e.language) + ".\n";
+    if (e.edition->shows_logo)
+      editions +=
+          "At the end it shows the logo picture\n.I LOGO.BMP\nfrom drive A: in the graphics mode, after the farewell screen, "
+          "once a key\nhas been pressed there.\n";
+  }
   std::string page = text.str();
+  replace_all(page, "@PROGRAMS@", programs);
+  replace_all(page, "@SYNOPSIS@\n", synopsis);
+  replace_all(page, "@EDITIONS@\n", editions);
   replace_all(page, "@KEYS@\n", keys);
   replace_all(page, "@VERSION@", argv[3]);
   replace_all(page, "@DRIVE_A@", roff(argv[4]));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "e2e/tmux_harness.h"
+#include "support/every_edition.h"
 
 namespace guess::e2e {
 namespace {
@@ -234,6 +235,8 @@ TEST_P(PlayThrough, QuitGuessEndsAtOnceWithTheGuessLeftOnTheScreen) {
   EXPECT_EQ(cursor.col, 1);
   EXPECT_TRUE(cursor.visible);
 }
+
+TEST(PlayThroughTable, HasEveryProgram) { EXPECT_TRUE(has_a_row_for_every_edition(editions, &PlayTexts::program)); }
 
 INSTANTIATE_TEST_SUITE_P(Editions, PlayThrough, ::testing::ValuesIn(editions),
                          [](const ::testing::TestParamInfo<PlayTexts>& info) { return std::string(info.param.program); });

@@ -4,11 +4,8 @@
 // program and says when it has ended. What a key means, and everything the
 // screen shows, is the program's own; the page only paints and delivers.
 (() => {
-  const PROGRAMS = {
-    a: { script: 'guess_a.js', factory: 'GuessA' },
-    b: { script: 'guess_b.js', factory: 'GuessB' },
-    c: { script: 'guess_c.js', factory: 'GuessC' },
-  };
+  // The programs by letter, from the build's list (editions.js).
+  const PROGRAMS = Object.fromEntries(GUESS_EDITIONS.map((e) => [e.program, e]));
   const COLS = 80, ROWS = 25, CELL_W = 8, CELL_H = 16;  // 8 x 8 glyphs, rows doubled
   const W = COLS * CELL_W, H = ROWS * CELL_H;
   // Keys that only modify others, or compose, give the program nothing.
@@ -240,6 +237,14 @@
     }
   });
 
+  // A button for each program, in the list's order.
+  for (const e of GUESS_EDITIONS) {
+    const b = document.createElement('button');
+    b.dataset.program = e.program;
+    b.lang = e.lang;
+    b.textContent = e.button;
+    $('chooser').appendChild(b);
+  }
   for (const b of document.querySelectorAll('#chooser button')) b.addEventListener('click', () => start(b.dataset.program));
   again.addEventListener('click', () => start(program));
   window.addEventListener('resize', layout);

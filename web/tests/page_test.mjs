@@ -55,6 +55,12 @@ const EDITIONS = [
   },
 ];
 
+test('every program of the build\'s list has its row in EDITIONS', () => {
+  const listed = [...readFileSync(join(SITE, 'editions.js'), 'utf8').matchAll(/program: '([a-z])'/g)].map((m) => m[1]);
+  assert.ok(listed.length > 0, 'no programs in editions.js');
+  assert.deepEqual(EDITIONS.map((t) => t.program).sort(), listed.sort());
+});
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const number = (n) => ` ${n} `;  // the list format: sign position, digits, a blank
 

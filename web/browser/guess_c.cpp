@@ -1,3 +1,0 @@
-#include "web/browser/browser_host.h"
-
-int main() { return guess::run_page_program(guess::SPANISH_EDITION); }
