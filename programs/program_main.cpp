@@ -15,6 +15,7 @@
 
 #include "terminal/terminal_host.h"
 #include "terminal/terminal_session.h"
+#include "terminal/terminfo.h"
 
 namespace guess {
 
@@ -62,6 +63,14 @@ int run_program(const Program& program, int argc, char** argv) {
     std::fputs(command_line.err.c_str(), stderr);
     if (std::fflush(stdout) != 0 && command_line.exit_code == 0) return 1;
     return command_line.exit_code;
+  }
+  // A terminal that cannot show the game is not taken at all.
+  if (isatty(STDOUT_FILENO) == 1) {
+    const std::string refusal = terminal_refusal(program.info.name);
+    if (!refusal.empty()) {
+      std::fputs(refusal.c_str(), stderr);
+      return 1;
+    }
   }
   const Edition& edition = program.edition;
   const LogoDisplay show_logo = program.show_logo;

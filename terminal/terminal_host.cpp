@@ -84,7 +84,9 @@ class TerminalHost final : public Host {
     // allocation that fails, and the graphics are chosen late in a run.
     if (session_.output_is_terminal()) {
       terminfo_ = read_terminfo();
-      renderer_ = TextRenderer(text_colors_from_environment(), terminfo_.erase_fills_background);
+      // An entry without colours gets none: the game in the terminal's own.
+      renderer_ = TextRenderer(terminfo_.colors ? text_colors_from_environment() : TextColors::none,
+                               terminfo_.erase_fills_background, MonoLooks{terminfo_.blink, terminfo_.reverse});
       session_.set_cursor_style_reset(terminfo_.cursor_style_reset);
     }
     text_hand_back_ = hand_back_cursor(TextScreen{}, size_);

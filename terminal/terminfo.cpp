@@ -4,6 +4,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace guess {
@@ -11,6 +12,19 @@ namespace guess {
 namespace {
 
 bool has_flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+bool has_string(const char* name) {
+  const char* s = tigetstr(const_cast<char*>(name));
+  return s != nullptr && s != reinterpret_cast<const char*>(-1) && *s != '\0';
+}
+
+// The terminal's name as TERM gives it, for a message: printable ASCII, cut short.
+std::string shown_term() {
+  const char* t = std::getenv("TERM");
+  std::string s;
+  for (; t != nullptr && *t != '\0' && s.size() < 40; ++t) s += (*t >= 0x20 && *t < 0x7f) ? *t : '?';
+  return s;
+}
 
 // A string capability without padding or parameters, short and free of
 // control characters other than Esc, or empty.
@@ -42,9 +56,18 @@ std::string key_string(const char* name) {
 
 TerminfoFacts read_terminfo(const char* term) {
   TerminfoFacts f;
+  // Unset, the library would read the entry of a terminal called "unknown",
+  // which cannot position the cursor; the programs take it for an xterm.
+  const char* type = term != nullptr ? term : std::getenv("TERM");
+  if (type == nullptr || *type == '\0') return f;
   int error = 0;
   // With an error pointer the library prints nothing when the entry is missing.
   if (setupterm(term, STDOUT_FILENO, &error) != OK) return f;
+  f.found = true;
+  f.cursor_addressing = has_string("cup");
+  f.colors = tigetnum(const_cast<char*>("colors")) >= 8;
+  f.blink = has_string("blink");
+  f.reverse = has_string("rev");
   f.erase_fills_background = has_flag("bce");
   f.truecolor = has_flag("RGB") || has_flag("Tc") || tigetnum(const_cast<char*>("RGB")) > 0;
   f.cursor_style_reset = plain_string("Se");
@@ -58,6 +81,13 @@ TerminfoFacts read_terminfo(const char* term) {
   set_curterm(nullptr);
   del_curterm(t);
   return f;
+}
+
+std::string terminal_refusal(std::string_view program_name) {
+  const TerminfoFacts f = read_terminfo();
+  if (f.cursor_addressing) return {};
+  return std::string(program_name) + ": the terminal '" + shown_term() +
+         "' cannot position the cursor; the game needs a terminal that can\n";
 }
 
 }  // namespace guess

@@ -77,8 +77,24 @@ void append_sgr_items(std::string& out, const std::vector<SgrItem>& items) {
   if (in_sequence > 0) out += 'm';
 }
 
+// What a terminal without colours shows of an attribute: blink, and reverse
+// video for a background other than black (the key line's bars).
+int mono_look(int attr, MonoLooks mono) {
+  return (mono.blink && blinks(attr) ? 1 : 0) | (mono.reverse && background(attr) != 0 ? 2 : 0);
+}
+
 // From a known attribute only what differs; from an unknown one, everything.
-void append_sgr_change(std::string& out, int from, std::uint8_t to, TextColors colors) {
+void append_sgr_change(std::string& out, int from, std::uint8_t to, TextColors colors, MonoLooks mono) {
+  if (colors == TextColors::none) {
+    // Reset first: a VT100 knows no parameter that turns one look off.
+    const int look = mono_look(to, mono);
+    if (from >= 0 && mono_look(from, mono) == look) return;
+    SgrItem item{0};
+    if (look & 1) item.push_back(5);
+    if (look & 2) item.push_back(7);
+    append_sgr_items(out, {item});
+    return;
+  }
   std::vector<SgrItem> items;
   if (from < 0) {
     items.push_back(blinks(to) ? SgrItem{0, 5} : SgrItem{0});
@@ -164,9 +180,9 @@ using Grid = TextRenderer::Grid;
 // renderer knows; the cheapest way wins.
 class Draw {
  public:
-  Draw(const TextScreen& screen, int rows, int term_rows, TextColors colors, bool bce, const Grid& shown, int sgr,
-       int at_row, int at_col, int cursor_row, int cursor_col, bool cursor_visible)
-      : t_(&screen), rows_(rows), term_rows_(term_rows), colors_(colors), bce_(bce), m_(shown), sgr_(sgr),
+  Draw(const TextScreen& screen, int rows, int term_rows, TextColors colors, MonoLooks mono, bool bce,
+       const Grid& shown, int sgr, int at_row, int at_col, int cursor_row, int cursor_col, bool cursor_visible)
+      : t_(&screen), rows_(rows), term_rows_(term_rows), colors_(colors), mono_(mono), bce_(bce), m_(shown), sgr_(sgr),
         row_(at_row), col_(at_col), cur_row_(cursor_visible ? cursor_row : 0), cur_col_(cursor_visible ? cursor_col : 0),
         park_row_(cursor_row), park_col_(cursor_col) {}
 
@@ -219,7 +235,7 @@ class Draw {
 
   void set_sgr(std::uint8_t attr) {
     if (sgr_ == attr) return;
-    append_sgr_change(out_, sgr_, attr, colors_);
+    append_sgr_change(out_, sgr_, attr, colors_, mono_);
     sgr_ = attr;
   }
 
@@ -240,8 +256,9 @@ class Draw {
     }
     set_sgr(static_cast<std::uint8_t>((sgr_ >= 0 ? (sgr_ & 0x0F) : 0x07) | look));
   }
-  // Erases fill in the background of a sequence without blink.
-  void set_background(int bg, int r, int c) { set_look(bg << 4, r, c); }
+  // Erases fill in the background of a sequence without blink; without
+  // colours always in the plain look.
+  void set_background(int bg, int r, int c) { set_look((colors_ == TextColors::none ? 0 : bg) << 4, r, c); }
 
   void put(int r, int c) {
     move_to(r, c);
@@ -449,6 +466,7 @@ class Draw {
   const TextScreen* t_;
   int rows_, term_rows_;
   TextColors colors_;
+  MonoLooks mono_;
   bool bce_;
   Grid m_;
   int sgr_;
@@ -460,9 +478,9 @@ class Draw {
 
 }  // namespace
 
-std::string sgr_for_attribute(std::uint8_t attr, TextColors colors) {
+std::string sgr_for_attribute(std::uint8_t attr, TextColors colors, MonoLooks mono) {
   std::string s;
-  append_sgr_change(s, -1, attr, colors);
+  append_sgr_change(s, -1, attr, colors, mono);
   return s;
 }
 
@@ -502,7 +520,7 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
   const bool visible = cursor != CursorShape::hidden;
   const int want_row = std::min(screen.state().cursor_row, rows);
   const int want_col = std::min(screen.state().cursor_col, TEXT_COLUMNS);
-  const Draw start(screen, rows, size.rows, colors_, bce_, shown_, full ? -1 : sgr_, full ? 0 : at_row_,
+  const Draw start(screen, rows, size.rows, colors_, mono_, bce_, shown_, full ? -1 : sgr_, full ? 0 : at_row_,
                    full ? 0 : at_col_, want_row, want_col, visible);
 
   auto finish = [&](Draw d) {

@@ -12,11 +12,21 @@
 
 namespace guess {
 
-enum class TextColors { ansi16, truecolor };
+// none: a terminal whose entry names no colours (a VT100): the text in the
+// terminal's own colours, with blink and reverse video standing in for them.
+enum class TextColors { ansi16, truecolor, none };
+
+// What a terminal without colours takes of the looks that stand in for them
+// (terminfo's blink and rev); a look it lacks is left out.
+struct MonoLooks {
+  bool blink = true;
+  bool reverse = true;  // for cells on a background other than the PC's black
+};
 
 // The SGR sequences that set an attribute byte from any state: reset, blink,
 // foreground, the explicit background; never more than 10 parameters in one.
-std::string sgr_for_attribute(std::uint8_t attr, TextColors colors);
+// Without colours: reset, then blink and reverse where they show.
+std::string sgr_for_attribute(std::uint8_t attr, TextColors colors, MonoLooks mono = {});
 
 // The one-line request for a larger window, clipped to the terminal's width.
 std::string size_notice(TerminalSize size);
@@ -32,8 +42,11 @@ class TextRenderer {
   // erase_fills_background: the terminal's erase and scroll fill with the
   // current background (terminfo bce); otherwise they leave the terminal's own
   // colours, which are not the screen's, and blanks are written out.
-  explicit TextRenderer(TextColors colors, bool erase_fills_background = false)
-      : colors_(colors), bce_(erase_fills_background) {}
+  // Without colours an erase leaves what the text is shown on, the
+  // terminal's own colours, whatever the entry says of bce: it is made in the
+  // plain look (no reverse, no blink), which every terminal erases in.
+  explicit TextRenderer(TextColors colors, bool erase_fills_background = false, MonoLooks mono = {})
+      : colors_(colors), bce_(erase_fills_background || colors == TextColors::none), mono_(mono) {}
 
   // An update of at most so many bytes (a typed character's echo, most
   // screens after Enter) goes without the synchronized-output wrapper.
@@ -63,6 +76,7 @@ class TextRenderer {
  private:
   TextColors colors_;
   bool bce_;
+  MonoLooks mono_;
   bool valid_ = false;
   bool notice_shown_ = false;
   TerminalSize notice_size_{};

@@ -70,11 +70,14 @@ const Terminal SETUPS[] = {
     {{25, 80}, TextColors::truecolor, true},  {{25, 80}, TextColors::truecolor, false},
     {{24, 80}, TextColors::ansi16, true},     {{24, 80}, TextColors::truecolor, false},
     {{50, 132}, TextColors::truecolor, true}, {{30, 100}, TextColors::ansi16, false},
+    // A terminal without colours, whose entry may still say bce (erases are plain there all the same).
+    {{25, 80}, TextColors::none, false},      {{24, 80}, TextColors::none, true},
 };
 
 std::string describe(const Terminal& s) {
   return std::to_string(s.size.cols) + "x" + std::to_string(s.size.rows) +
-         (s.colors == TextColors::truecolor ? " 24-bit" : " 16 colours") + (s.bce ? " bce" : " no bce");
+         (s.colors == TextColors::truecolor ? " 24-bit" : s.colors == TextColors::none ? " no colours" : " 16 colours") +
+         (s.bce ? " bce" : " no bce");
 }
 
 TEST(TextRenderer, TerminalShowsRandomCellsAfterEveryFrame) {
@@ -204,6 +207,36 @@ TEST(TextRenderer, AttributesFromAnyStateInAtMostTenParameters) {
     EXPECT_EQ(sgr_for_attribute(c.attr, TextColors::ansi16), c.ansi16) << int(c.attr);
     EXPECT_EQ(sgr_for_attribute(c.attr, TextColors::truecolor), c.truecolor) << int(c.attr);
   }
+}
+
+// Without colours an attribute is the reset, then blink and reverse video
+// where the terminal's entry names them; nothing of its colours goes out.
+TEST(TextRenderer, AttributesWithoutColours) {
+  struct Case {
+    std::uint8_t attr;
+    MonoLooks mono;
+    std::string sgr;
+  };
+  const Case cases[] = {
+      {0x02, {}, "\x1b[0m"},            {0x0F, {}, "\x1b[0m"},
+      {0x84, {}, "\x1b[0;5m"},          {0x84, {false, true}, "\x1b[0m"},
+      {0x20, {}, "\x1b[0;7m"},          {0x20, {true, false}, "\x1b[0m"},
+      {0xF0, {}, "\x1b[0;5;7m"},        {0xF0, {false, false}, "\x1b[0m"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sgr_for_attribute(c.attr, TextColors::none, c.mono), c.sgr) << int(c.attr);
+  }
+  // Attributes that look alike there are not told apart: green and grey text need no change.
+  TextScreen screen;
+  screen.clear();
+  screen.state().foreground = 2;
+  screen.print_text("ab");
+  screen.state().foreground = 7;
+  screen.print_text("cd");
+  TextRenderer renderer(TextColors::none, false, MonoLooks{false, false});
+  std::string out;
+  renderer.render(screen, CursorShape::hidden, {25, 80}, out);
+  EXPECT_NE(out.find("abcd"), std::string::npos) << testing::PrintToString(out);
 }
 
 TEST(TextRenderer, ChangesOfAttributeSendOnlyWhatDiffers) {

@@ -27,7 +27,7 @@ void fail(const std::string& what) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   const bool bce = data[0] & 1;
-  const TextColors colors = data[0] & 2 ? TextColors::truecolor : TextColors::ansi16;
+  const TextColors colors = data[0] & 2 ? TextColors::truecolor : data[0] & 0x40 ? TextColors::none : TextColors::ansi16;
   TerminalSize term_size = SIZES[(data[0] >> 2) % 4];
   TextRenderer renderer(colors, bce);
   test::TerminalModel term(term_size, colors, bce);

@@ -129,7 +129,11 @@ std::string TerminalModel::text(char32_t u) {
   if (insert_)
     for (int c = size_.cols; c > col_; --c) cell(row_, c) = cell(row_, c - 1);
   const auto ch = static_cast<std::uint8_t>(byte);
-  cell(row_, col_) = reverse_ ? Glyph{ch, bg_, fg_, blink_} : Glyph{ch, fg_, bg_, blink_};
+  if (colors_ == TextColors::none && !xterm_) {
+    cell(row_, col_) = Glyph{ch, DEFAULT, DEFAULT, blink_, reverse_};
+  } else {
+    cell(row_, col_) = reverse_ ? Glyph{ch, bg_, fg_, blink_} : Glyph{ch, fg_, bg_, blink_};
+  }
   last_ = u;
   if (col_ == size_.cols) {
     at_row_end_ = true;
@@ -149,7 +153,8 @@ void TerminalModel::line_feed() {
 }
 
 void TerminalModel::erase(int r1, int c1, int r2, int c2) {
-  const Glyph blank = bce_ ? Glyph{' ', UNKNOWN, bg_, false} : Glyph{};
+  const bool plain = !bce_ || (colors_ == TextColors::none && !xterm_);
+  const Glyph blank = plain ? Glyph{} : Glyph{' ', UNKNOWN, bg_, false};
   for (int r = r1; r <= r2; ++r)
     for (int c = (r == r1 ? c1 : 1); c <= (r == r2 ? c2 : size_.cols); ++c) cell(r, c) = blank;
 }
@@ -279,8 +284,17 @@ std::string TerminalModel::xterm_csi(const std::vector<int>& v, char final) {
 std::string TerminalModel::sgr(const std::vector<int>& v) {
   const bool ansi = xterm_ || colors_ == TextColors::ansi16;
   const bool rgb = xterm_ || colors_ == TextColors::truecolor;
+  const bool mono = !xterm_ && colors_ == TextColors::none;
   for (std::size_t k = 0; k < v.size(); ++k) {
     const int p = v[k];
+    if (mono) {
+      // A VT100's SGR: nothing turns one look off but the reset.
+      if (p != 0 && p != 5 && p != 7) return "unexpected SGR " + std::to_string(p) + " without colours";
+      if (p == 0) blink_ = reverse_ = false;
+      if (p == 5) blink_ = true;
+      if (p == 7) reverse_ = true;
+      continue;
+    }
     if (p == 0) {
       fg_ = bg_ = DEFAULT;
       blink_ = reverse_ = false;
@@ -324,12 +338,17 @@ std::string TerminalModel::differs(const TextScreen& screen, CursorShape cursor,
       const int fg = want.attr & 0x0F, bg = (want.attr >> 4) & 0x07;
       const bool blank = want.ch == ' ' || want.ch == 0;
       const bool under_cursor = shown && r == cur_row && c == cur_col && !leniency.any_foreground_under_cursor;
-      bool same = got.bg == bg && got.blink == ((want.attr & 0x80) != 0) && (blank ? got.ch == ' ' : got.ch == want.ch);
-      if (!blank || under_cursor) same = same && got.fg == fg;
+      bool same = got.blink == ((want.attr & 0x80) != 0) && (blank ? got.ch == ' ' : got.ch == want.ch);
+      if (colors_ == TextColors::none && !xterm_) {
+        same = same && got.reverse == (bg != 0);
+      } else {
+        same = same && got.bg == bg;
+        if (!blank || under_cursor) same = same && got.fg == fg;
+      }
       if (!same)
         return "cell" + where(r, c) + ": want " + std::to_string(want.ch) + " in " + std::to_string(want.attr) + ", shows " +
                std::to_string(got.ch) + " fg " + std::to_string(got.fg) + " bg " + std::to_string(got.bg) +
-               (got.blink ? " blinking" : "");
+               (got.blink ? " blinking" : "") + (got.reverse ? " reversed" : "");
     }
   if (sync_ != 0) return "synchronized output left open";
   if (!full_region()) return "a scroll region left set";

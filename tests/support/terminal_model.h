@@ -12,6 +12,10 @@
 //   scrolling, reverse index, insert mode, the ASCII character set, keypad
 //   modes, reverse video, default colours, 256-colour indexes of the sixteen;
 //   other private modes and window operations are read as changing no cell.
+// With TextColors::none the terminal has no colours, as a VT100: SGR knows
+// reset, blink and reverse alone, erasing leaves plain blanks whatever was
+// set, and a screen is shown when its blinking cells blink and the cells on a
+// background other than black are in reverse video.
 // In both, a sequence of more than 10 parameters is a fault.
 // Erasing fills in the current background where the terminal has bce, in its
 // own colours where not.
@@ -38,6 +42,7 @@ class TerminalModel {
     std::uint8_t ch = ' ';  // code page 437
     int fg = DEFAULT, bg = DEFAULT;
     bool blink = false;
+    bool reverse = false;  // only without colours: reverse video of the terminal's own colours
   };
 
   TerminalModel(TerminalSize size, TextColors colors, bool bce, Reading reading = Reading::renderer);
