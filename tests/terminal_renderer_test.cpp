@@ -44,7 +44,7 @@ struct Rig {
   bool bce;
   TextRenderer renderer{colors, bce};
   TerminalModel term{size, colors, bce};
-  test::VtermReader vterm{size};
+  test::VtermReader vterm{size, colors != TextColors::none};
   std::string last;
 
   Rig(TerminalSize s, TextColors c, bool b) : size(s), colors(c), bce(b) {}

@@ -40,7 +40,8 @@ int VtermReader::set_property(int prop, const void* value, void* self) {
   return 1;
 }
 
-VtermReader::VtermReader(TerminalSize size) : size_(size), vt_(vterm_new(size.rows, size.cols)) {
+VtermReader::VtermReader(TerminalSize size, bool colours)
+    : size_(size), colours_(colours), vt_(vterm_new(size.rows, size.cols)) {
   vterm_set_utf8(vt_, 1);
   VTermScreen* screen = vterm_obtain_screen(vt_);
   static const VTermScreenCallbacks callbacks = [] {
@@ -75,9 +76,15 @@ std::string VtermReader::differs(const TextScreen& screen, CursorShape cursor, L
       const bool blank = want.ch == ' ' || want.ch == 0;
       const bool got_blank = got.chars[0] == 0 || got.chars[0] == U' ';
       const bool under_cursor = shown && r == cur_row && c == cur_col && !leniency.any_foreground_under_cursor;
-      bool same = bg == ((want.attr >> 4) & 0x07) && (got.attrs.blink != 0) == ((want.attr & 0x80) != 0) &&
-                  got.attrs.reverse == 0 && (blank ? got_blank : got.chars[0] == cp437_to_unicode(want.ch) && got.chars[1] == 0);
-      if (!blank || under_cursor) same = same && fg == (want.attr & 0x0F);
+      const int want_bg = (want.attr >> 4) & 0x07;
+      bool same = (got.attrs.blink != 0) == ((want.attr & 0x80) != 0) &&
+                  (blank ? got_blank : got.chars[0] == cp437_to_unicode(want.ch) && got.chars[1] == 0);
+      if (colours_) {
+        same = same && bg == want_bg && got.attrs.reverse == 0;
+        if (!blank || under_cursor) same = same && fg == (want.attr & 0x0F);
+      } else {
+        same = same && fg == -1 && bg == -1 && (got.attrs.reverse != 0) == (want_bg != 0);
+      }
       if (!same)
         return "libvterm: cell" + where(r, c) + ": want " + std::to_string(want.ch) + " in " + std::to_string(want.attr) +
                ", shows U+" + std::to_string(got.chars[0]) + " fg " + std::to_string(fg) + " bg " + std::to_string(bg) +

@@ -18,7 +18,10 @@ namespace guess::test {
 
 class VtermReader {
  public:
-  explicit VtermReader(TerminalSize size);
+  // colours false: the screen is drawn for a terminal without colours, shown
+  // when no cell has a colour of its own, the blinking ones blink and those
+  // on a background other than black are in reverse video.
+  explicit VtermReader(TerminalSize size, bool colours = true);
   ~VtermReader();
   VtermReader(const VtermReader&) = delete;
   VtermReader& operator=(const VtermReader&) = delete;
@@ -43,6 +46,7 @@ class VtermReader {
  private:
   static int set_property(int prop, const void* value, void* self);
   TerminalSize size_;
+  bool colours_;
   VTerm* vt_ = nullptr;
   bool visible_ = true;
   int shape_ = 1;  // VTERM_PROP_CURSORSHAPE_BLOCK
