@@ -601,4 +601,9 @@ static_assert(rows_are(0xDB, 0xFF, 0xFF) && rows_are(0xDC, 0x00, 0xFF) && rows_a
 
 const Font8x16& font8x16() { return FONT; }
 
+std::uint16_t nine_dot_row(std::uint8_t ch, int row) {
+  const unsigned eight = FONT[ch][static_cast<std::size_t>(row)];
+  return static_cast<std::uint16_t>(eight << 1 | (ninth_column_repeats(ch) ? eight & 1 : 0));
+}
+
 }  // namespace guess

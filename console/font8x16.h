@@ -15,4 +15,7 @@ const Font8x16& font8x16();
 // characters C0h to DFh, so that their lines join across cells) or stays blank.
 constexpr bool ninth_column_repeats(std::uint8_t ch) { return ch >= 0xC0 && ch <= 0xDF; }
 
+// One row of a character's 9-dot cell: bit 8 the leftmost dot, bit 0 the ninth.
+std::uint16_t nine_dot_row(std::uint8_t ch, int row);
+
 }  // namespace guess

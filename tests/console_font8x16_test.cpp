@@ -176,11 +176,29 @@ TEST(Font8x16, LineDrawingJoinsAcrossCells) {
     }
     EXPECT_EQ(lit * 100 / 128, density[i]) << "shade " << i;
   }
-  EXPECT_FALSE(ninth_column_repeats(0xB0));
-  EXPECT_FALSE(ninth_column_repeats(0xBF));
-  EXPECT_TRUE(ninth_column_repeats(0xC0));
-  EXPECT_TRUE(ninth_column_repeats(0xDF));
-  EXPECT_FALSE(ninth_column_repeats(0xE0));
+}
+
+// The 9-dot cell: the eight dots of the glyph, then the ninth, which repeats
+// the eighth for C0h to DFh only (a lit eighth dot elsewhere stays apart).
+TEST(Font8x16, TheNinthDotRepeatsTheEighthForLineDrawingOnly) {
+  const auto& f = font8x16();
+  for (int code = 0; code < 256; ++code) {
+    const auto ch = static_cast<std::uint8_t>(code);
+    const bool repeats = code >= 0xC0 && code <= 0xDF;
+    EXPECT_EQ(ninth_column_repeats(ch), repeats) << code;
+    for (int y = 0; y < 16; ++y) {
+      const std::uint16_t row = nine_dot_row(ch, y);
+      EXPECT_EQ(row >> 1, f[code][y]) << code << " row " << y;
+      EXPECT_EQ(row & 1, repeats ? f[code][y] & 1 : 0) << code << " row " << y;
+    }
+  }
+  // Cases that tell the two apart: a horizontal line on each side of the range, shades and blocks.
+  EXPECT_EQ(nine_dot_row(0xC4, 7), 0x1FF);  // ─ joins its neighbour
+  EXPECT_EQ(nine_dot_row(0xDB, 0), 0x1FF);  // █ fills the whole cell
+  EXPECT_EQ(nine_dot_row(0xDE, 3), 0x01F);  // ▐ five dots wide
+  EXPECT_EQ(nine_dot_row(0xDD, 3), 0x1E0);  // ▌ four
+  EXPECT_EQ(nine_dot_row(0xB2, 0) & 1, 0);  // ▓ keeps its gap column
+  EXPECT_EQ(nine_dot_row('_', 14), 0x1FE);  // an underscore stays apart from the next
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/font8x16.h"
 #include "console/pacer.h"
 #include "console/program_end.h"
 #include "web/page_colors.h"
@@ -20,8 +21,8 @@
 
 // The page's side (guess_page.js) is reached through Module.page.
 // clang-format off
-EM_JS(void, page_set_tables, (const void* font, const void* glyphs, const void* colors), {
-  Module.page.setTables(HEAPU8.slice(font, font + 2048), HEAPU32.slice(glyphs >> 2, (glyphs >> 2) + 256),
+EM_JS(void, page_set_tables, (const void* cells, const void* glyphs, const void* colors), {
+  Module.page.setTables(HEAPU16.slice(cells >> 1, (cells >> 1) + 4096), HEAPU32.slice(glyphs >> 2, (glyphs >> 2) + 256),
                         HEAPU8.slice(colors, colors + 48));
 });
 EM_JS(void, page_show_text, (const void* cells, int row, int col, int cursor), {
@@ -70,7 +71,11 @@ class BrowserHost final : public Host {
   BrowserHost() {
     std::array<std::uint32_t, 256> glyphs{};
     for (int b = 0; b < 256; ++b) glyphs[b] = cp437_to_unicode(static_cast<std::uint8_t>(b));
-    page_set_tables(font8x8().data(), glyphs.data(), text_colors_rgb().data());
+    // The text screen's cells as the VGA shows them: 9 x 16 dots, 16 rows of 9 bits per character.
+    std::array<std::uint16_t, 256 * 16> cells{};
+    for (int b = 0; b < 256; ++b)
+      for (int y = 0; y < 16; ++y) cells[b * 16 + y] = nine_dot_row(static_cast<std::uint8_t>(b), y);
+    page_set_tables(cells.data(), glyphs.data(), text_colors_rgb().data());
   }
 
   std::optional<Key> poll_key() override {

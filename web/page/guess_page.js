@@ -6,7 +6,7 @@
 (() => {
   // The programs by letter, from the build's list (editions.js).
   const PROGRAMS = Object.fromEntries(GUESS_EDITIONS.map((e) => [e.program, e]));
-  const COLS = 80, ROWS = 25, CELL_W = 8, CELL_H = 16;  // 8 x 8 glyphs, rows doubled
+  const COLS = 80, ROWS = 25, CELL_W = 9, CELL_H = 16;  // the VGA's text cells: 720 x 400
   const W = COLS * CELL_W, H = ROWS * CELL_H;
   // Keys that only modify others, or compose, give the program nothing.
   const SILENT = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
@@ -22,7 +22,9 @@
   const textPixels = new Uint32Array(textImage.data.buffer), blinkPixels = new Uint32Array(blinkImage.data.buffer);
   const graphicsImage = graphicsCtx.createImageData(320, 200);
 
-  let font = null, glyphs = null, colors = null;  // from the program: one source for all of them
+  // From the program, one source for all of them: the cells' dots (16 rows of 9 bits per character, the
+  // leftmost dot in bit 8), the characters as Unicode, the 16 colours.
+  let font = null, glyphs = null, colors = null;
   let cells = new Uint8Array(ROWS * COLS * 2);
   let cellsValid = false;
   let cursor = { row: 1, col: 1, shape: 0 };
@@ -38,10 +40,10 @@
     const fg = pixel(colors, attr & 15), bg = pixel(colors, (attr >> 4) & 7), blinks = (attr & 0x80) !== 0;
     const x0 = (index % COLS) * CELL_W, y0 = Math.floor(index / COLS) * CELL_H;
     for (let y = 0; y < CELL_H; ++y) {
-      const bits = font[ch * 8 + (y >> 1)];
+      const bits = font[ch * CELL_H + y];
       let p = (y0 + y) * W + x0;
       for (let x = 0; x < CELL_W; ++x, ++p) {
-        const on = (bits & (0x80 >> x)) !== 0;
+        const on = (bits & (0x100 >> x)) !== 0;
         textPixels[p] = on && !blinks ? fg : bg;
         blinkPixels[p] = on && blinks ? fg : 0;
       }
@@ -54,6 +56,7 @@
     graphicsCanvas.hidden = m !== 'graphics';
     textCanvas.hidden = blinkCanvas.hidden = m !== 'text';
     if (m === 'text') monitor.style.background = '';
+    layout();
   }
 
   function placeCursor() {
@@ -72,11 +75,12 @@
   // where it can, so that every pixel of the picture stays a square of pixels.
   function layout() {
     const dpr = window.devicePixelRatio || 1;
-    const fit = Math.min(monitor.clientWidth / W, monitor.clientHeight / H);
+    const w = mode === 'graphics' ? 640 : W, h = mode === 'graphics' ? 400 : H;  // the picture's pixels doubled
+    const fit = Math.min(monitor.clientWidth / w, monitor.clientHeight / h);
     const whole = Math.floor(fit * dpr) / dpr;
     const scale = whole * dpr >= 1 ? whole : fit;
-    screenBox.style.width = `${W * scale}px`;
-    screenBox.style.height = `${H * scale}px`;
+    screenBox.style.width = `${w * scale}px`;
+    screenBox.style.height = `${h * scale}px`;
   }
 
   function wake() {

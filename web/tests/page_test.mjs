@@ -153,7 +153,7 @@ function expectColour(cells, colour, blink, what) {
 }
 
 // A screenshot of a part of the screen box, in the screen's own pixels
-// (640 x 400 for the text, 320 x 200 for the picture) times `scale`.
+// (720 x 400 for the text, 320 x 200 for the picture) times `scale`.
 async function screenshot(clip) {
   const { data } = await browser.send('Page.captureScreenshot', { format: 'png', clip: { ...clip, scale: 1 } });
   return decodePng(Buffer.from(data, 'base64'));
@@ -350,6 +350,146 @@ async function expectLogo() {
   assert.ok(held > 1200 && held < 2900, `the picture was held ${held} ms`);
 }
 
+// The 8 x 16 glyphs as console/font8x16.cpp draws them (bands of eight glyphs,
+// '#' lit), read here from the source rather than from the program.
+function font8x16() {
+  const src = readFileSync(join(here, '../../console/font8x16.cpp'), 'utf8');
+  const art = src.slice(src.indexOf('R"(') + 3, src.indexOf(')";'));
+  const glyphs = Array.from({ length: 256 }, () => new Uint8Array(16));
+  let first = -1, row = 0;
+  for (const line of art.split('\n')) {
+    if (line === '') continue;
+    if (line[0] === '@') {
+      first = parseInt(line.slice(1, 3), 16);
+      row = 0;
+      continue;
+    }
+    for (let g = 0; g < 8; ++g) for (let x = 0; x < 8; ++x) if (line[g * 9 + x] === '#') glyphs[first + g][row] |= 0x80 >> x;
+    ++row;
+  }
+  assert.equal(first, 0xf8);
+  return glyphs;
+}
+
+// The text mode's 16 colours, as the VGA's default registers show them.
+const TEXT_COLOURS = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
+  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
+
+// Whether dot x (0-8) of row y of a character's cell is lit: the glyph's eight
+// dots, the ninth repeating the eighth for the line-drawing characters C0h-DFh.
+const dotLit = (glyphs, ch, x, y) => (x < 8 ? glyphs[ch][y] >> (7 - x) : ch >= 0xc0 && ch <= 0xdf ? glyphs[ch][y] : 0) & 1;
+
+// The 9 x 16 pixels of a screen cell in a 720 x 400 shot as a string of
+// 'f' (foreground), 'b' (background) and '?' (neither); the cell is (row, col) from 1.
+function cellDots(shot, row, col, fg, bg) {
+  let s = '';
+  for (let y = 0; y < 16; ++y) {
+    for (let x = 0; x < 9; ++x) {
+      const o = (((row - 1) * 16 + y) * shot.width + (col - 1) * 9 + x) * 4;
+      const rgb = (shot.pixels[o] << 16) | (shot.pixels[o + 1] << 8) | shot.pixels[o + 2];
+      s += rgb === fg ? 'f' : rgb === bg ? 'b' : '?';
+    }
+  }
+  return s;
+}
+
+// The same string as the table and the cell's colours make it; `cursor`: the
+// rows from which the cursor covers the cell in its colour (16: none).
+function expectedDots(glyphs, cell, cursorFrom = 16) {
+  let s = '';
+  const same = (cell.attr & 15) === ((cell.attr >> 4) & 7);
+  for (let y = 0; y < 16; ++y) for (let x = 0; x < 9; ++x) s += y >= cursorFrom || (dotLit(glyphs, cell.ch, x, y) && !same) ? 'f' : 'b';
+  return s;
+}
+
+describe('the text screen as the VGA shows it', () => {
+  before(async () => {
+    // 720 x 400 fits once, at one device pixel per dot.
+    await browser.send('Emulation.setDeviceMetricsOverride', { width: 800, height: 520, deviceScaleFactor: 1, mobile: false });
+  });
+  after(async () => {
+    await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
+  });
+
+  const allCells = () => page('Array.from({ length: 2000 }, (_, i) => guessPage.cell(Math.floor(i / 80) + 1, i % 80 + 1))');
+
+  // Every cell of the shot against the table, but for the cursor's (checked on its own).
+  function screenMismatches(glyphs, shot, cells, cursor) {
+    const bad = [];
+    cells.forEach((cell, i) => {
+      const row = Math.floor(i / 80) + 1, col = (i % 80) + 1;
+      if (cursor && row === cursor.row && col === cursor.col) return;
+      const got = cellDots(shot, row, col, TEXT_COLOURS[cell.attr & 15], TEXT_COLOURS[(cell.attr >> 4) & 7]);
+      if (got !== expectedDots(glyphs, cell)) bad.push(`row ${row} col ${col} (character ${cell.ch}, attribute ${cell.attr})`);
+    });
+    return bad;
+  }
+
+  // The cursor's cell, shot for a second: both phases of its blink seen, the
+  // glyph alone and the glyph under the cursor from row `from`.
+  async function expectCursor(glyphs, cursor, from) {
+    const box = await screenBox();
+    const cell = await page(`guessPage.cell(${cursor.row}, ${cursor.col})`);
+    const clip = { x: box.x + (cursor.col - 1) * 9, y: box.y + (cursor.row - 1) * 16, width: 9, height: 16 };
+    const off = expectedDots(glyphs, cell), on = expectedDots(glyphs, cell, from);
+    const seen = new Set();
+    const end = Date.now() + 1200;
+    while (Date.now() < end && seen.size < 2) {
+      const shot = await screenshot(clip);
+      const dots = cellDots(shot, 1, 1, TEXT_COLOURS[cell.attr & 15], TEXT_COLOURS[(cell.attr >> 4) & 7]);
+      assert.ok(dots === off || dots === on, `the cursor's cell at row ${cursor.row} col ${cursor.col}: ${dots}`);
+      seen.add(dots);
+      await sleep(30);
+    }
+    assert.equal(seen.size, 2, `the cursor from row ${from} blinks`);
+  }
+
+  for (const t of EDITIONS) {
+    test(`guess_${t.program}: the intro, every cell against the 8 x 16 table in 9 x 16 cells`, async () => {
+      const glyphs = font8x16();
+      await open(t.program);
+      await waitFor('the menu prompt', (r) => r[t.promptRow - 1] === '-');
+      const box = await screenBox();
+      assert.deepEqual([box.width, box.height], [720, 400]);
+      const shot = await screenshot(box);
+      assert.deepEqual([shot.width, shot.height], [720, 400]);
+      const cursor = await page('guessPage.cursor');
+      const cells = await allCells();
+      const bad = screenMismatches(glyphs, shot, cells, cursor);
+      assert.deepEqual(bad, [], `${bad.length} cells differ from the table`);
+      // The underline cursor on the cell's rows 14 and 15, across all nine dots.
+      assert.equal(cursor.shape, 1);
+      await expectCursor(glyphs, cursor, 14);
+    });
+  }
+
+  test('line drawing joins across cells through the ninth dot; the block cursor fills the cell', async () => {
+    const glyphs = font8x16();
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    // Typed as characters: each is a code page 437 character, which the line shows.
+    const line = '══╬──┼█▀▄▌▐░▒▓│║╔╗╚╝Ä_ä';
+    await type(line);
+    await waitFor('the typed line', (r) => r[17] === `-${line}`);
+    const shot = await screenshot(await screenBox());
+    const cursor = await page('guessPage.cursor');
+    const cells = await allCells();
+    const bad = screenMismatches(glyphs, shot, cells, cursor);
+    assert.deepEqual(bad, [], `${bad.length} cells differ from the table`);
+    // Where the ninth dot repeats the eighth, a horizontal line runs on unbroken into the next cell:
+    // the double line's upper row from ═ (column 2) into ╬, the single line's from ─ (column 5) through ┼.
+    const lit = (y, fromX, toX) => Array.from({ length: toX - fromX }, (_, i) => shot.pixels[(y * 720 + fromX + i) * 4 + 1] !== 0);
+    assert.ok(lit(17 * 16 + 6, 9, 9 * 3 + 3).every(Boolean), 'the double line from ══ into ╬');
+    assert.ok(lit(17 * 16 + 7, 9 * 4, 9 * 7).every(Boolean), 'the single line through ──┼');
+    // Outside C0h-DFh the ninth dot stays blank: the lit eighth dot of ▓'s first row is not repeated.
+    const shade = line.indexOf('▓') + 1;  // its column, from 0
+    assert.ok(lit(17 * 16, shade * 9 + 8, shade * 9 + 9).every((on) => !on), 'the ninth dot of ▓ is blank');
+    await press('Insert');
+    await waitFor('the block cursor', async () => (await page('guessPage.cursor')).shape === 2);
+    await expectCursor(glyphs, await page('guessPage.cursor'), 0);
+  });
+});
+
 test('guess_a without LOGO.BMP on drive A: prints its message and leaves no file', async () => {
   await open('a', { emptyDrive: true });
   await waitFor('the menu prompt', (r) => r[17] === '-');
@@ -535,17 +675,17 @@ test('no processor time while waiting at the menu', async () => {
 test('a resize keeps the screen whole, in proportion, at an integer scale where it fits', async () => {
   await open('c');
   await waitFor('the menu prompt', (r) => r[11] === '-');
-  const sizes = [[1000, 700, 1], [1920, 1200, 2], [2600, 1900, 4], [500, 380, 0], [1280, 900, 2]];
+  const sizes = [[1000, 700, 1], [1920, 1200, 2], [2600, 1900, 3], [500, 380, 0], [1280, 900, 1]];
   for (const [width, height, scale] of sizes) {
     await browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
     await sleep(100);
     const box = await screenBox();
     const monitor = await page(`(() => { const r = document.getElementById('monitor').getBoundingClientRect();
       return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
-    assert.ok(Math.abs(box.width / box.height - 1.6) < 0.01, `${width} x ${height}: ${box.width} x ${box.height}`);
+    assert.ok(Math.abs(box.width / box.height - 1.8) < 0.01, `${width} x ${height}: ${box.width} x ${box.height}`);
     assert.ok(box.x >= monitor.x - 0.5 && box.y >= monitor.y - 0.5 && box.x + box.width <= monitor.x + monitor.width + 0.5 &&
       box.y + box.height <= monitor.y + monitor.height + 0.5, `${width} x ${height}: the screen fits`);
-    if (scale > 0) assert.equal(box.width, 640 * scale, `${width} x ${height}`);
+    if (scale > 0) assert.equal(box.width, 720 * scale, `${width} x ${height}`);
   }
   await type('2');
   await press('Enter');
