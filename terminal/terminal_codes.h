@@ -17,6 +17,8 @@ inline constexpr std::string_view ERASE_SCREEN = "\x1b[2J";
 // Attributes reset, cursor home, screen erased.
 inline constexpr std::string_view CLEAR_ALL = "\x1b[0m\x1b[H\x1b[2J";
 
+inline constexpr std::string_view BELL = "\a";
+
 inline constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 inline constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
 

@@ -1,0 +1,155 @@
+#include "terminal/terminal_display.h"
+
+#include <cstdlib>
+
+#include "terminal/hand_back.h"
+#include "terminal/plain_text.h"
+#include "terminal/terminal_codes.h"
+
+namespace guess {
+
+namespace {
+
+std::string_view env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string_view(v) : std::string_view();
+}
+
+bool colorterm_says_truecolor() {
+  const std::string_view c = env("COLORTERM");
+  return c == "truecolor" || c == "24bit";
+}
+
+bool inside_multiplexer() {
+  const std::string_view term = env("TERM");
+  return !env("TMUX").empty() || !env("STY").empty() || term.starts_with("screen") || term.starts_with("tmux");
+}
+
+// Read once, while memory is plentiful: the library does not survive an
+// allocation that fails, and the graphics are chosen late in a run.
+TerminfoFacts terminfo_of(const TerminalSession& session) {
+  return session.output_is_terminal() ? read_terminfo() : TerminfoFacts{};
+}
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay(TerminalSession& session, std::unique_ptr<GraphicsDisplay> graphics, Ask ask)
+    : session_(session),
+      graphics_(std::move(graphics)),
+      ask_(std::move(ask)),
+      terminfo_(terminfo_of(session)),
+      // An entry without colours gets none: the game in the terminal's own.
+      renderer_(!terminfo_.colors                ? TextColors::none
+                : colorterm_says_truecolor() ? TextColors::truecolor
+                                             : TextColors::ansi16,
+                terminfo_.erase_fills_background, MonoLooks{terminfo_.blink, terminfo_.reverse}),
+      size_(session.size()) {
+  if (session_.output_is_terminal()) session_.set_cursor_style_reset(terminfo_.cursor_style_reset);
+  text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
+  update_hand_back();
+}
+
+void TerminalDisplay::remember(const Frame& frame) {
+  last_frame_ = frame;
+  if (frame.text) {
+    text_hand_back_ = hand_back_cursor(*frame.text, size_);
+    if (!on_terminal()) last_text_ = *frame.text;
+  }
+  if (!on_terminal() && frame.mode == VideoMode::graphics && frame.graphics) last_graphics_ = *frame.graphics;
+}
+
+void TerminalDisplay::draw(const Frame& frame, std::size_t pixel_budget) {
+  if (!on_terminal()) return;
+  std::string out;
+  if (frame.mode == VideoMode::graphics && frame.graphics) {
+    draw_graphics(*frame.graphics, out, pixel_budget);
+  } else if (frame.text) {
+    if (in_alternate_) {
+      out += leave_graphics();
+      in_alternate_ = false;
+      renderer_.invalidate();  // its first draw clears the normal screen
+    }
+    renderer_.render(*frame.text, frame.cursor, size_, out);
+  }
+  if (!out.empty()) session_.write_out(out);
+  update_hand_back();
+}
+
+void TerminalDisplay::invalidate() {
+  renderer_.invalidate();
+  if (graphics_) graphics_->invalidate();
+}
+
+void TerminalDisplay::redraw() {
+  invalidate();
+  if (last_frame_) draw(*last_frame_);
+}
+
+void TerminalDisplay::hand_back_for_stop() {
+  if (!in_alternate_) return;
+  session_.set_hand_back(leave_graphics() + text_hand_back_);
+  hand_back_.clear();
+  in_alternate_ = false;
+}
+
+std::string TerminalDisplay::leave_graphics() const {
+  return std::string(graphics_ ? graphics_->removal() : "") + std::string(codes::LEAVE_ALTERNATE_SCREEN);
+}
+
+void TerminalDisplay::draw_graphics(const GraphicsScreen& screen, std::string& out, std::size_t pixel_budget) {
+  if (!graphics_) return;
+  if (!chosen_) choose_graphics();
+  if (!in_alternate_) {
+    out += codes::ENTER_ALTERNATE_SCREEN;
+    out += codes::HIDE_CURSOR;
+    out += codes::CLEAR_ALL;
+    in_alternate_ = true;
+    graphics_->invalidate();
+  }
+  graphics_->render(screen, size_, out, pixel_budget);
+}
+
+// Decided when the graphics screen is first shown, so that the text-only
+// programs never send a query; the terminal is asked only when a choice is
+// to be made, in one round trip with a deadline.
+void TerminalDisplay::choose_graphics() {
+  chosen_ = true;
+  GraphicsFacts facts;
+  facts.setting = env("GUESS_GRAPHICS");
+  facts.inside_multiplexer = inside_multiplexer();
+  facts.can_ask = session_.input_is_terminal() && session_.output_is_terminal();
+  facts.colorterm_truecolor = colorterm_says_truecolor();
+  facts.term_256 = env("TERM").find("256color") != std::string_view::npos;
+  facts.terminfo = terminfo_;
+  const std::string queries = graphics_->queries(facts);
+  std::string replies;
+  if (!queries.empty()) {
+    replies = ask_(queries, [this](std::string_view so_far) { return graphics_->replies_complete(so_far); });
+  }
+  graphics_->choose(facts, replies);
+}
+
+// What the terminal gets when it is handed back: out of the graphics screen
+// onto a cleared normal one at row 1, column 1, or the cursor below what the
+// text screen shows, so the shell's prompt comes after the output.
+void TerminalDisplay::update_hand_back() {
+  if (!on_terminal()) return;
+  const std::string s = in_alternate_ ? leave_graphics() + std::string(codes::CLEAR_ALL) : text_hand_back_;
+  if (s != hand_back_) {
+    hand_back_ = s;
+    session_.set_hand_back(s);
+  }
+}
+
+// Once the graphics mode has been shown, its text is the last the program
+// showed (a fatal report included): the text screen after it is only the
+// blank one that leaving the mode leaves.
+void TerminalDisplay::write_last_screen() {
+  if (last_graphics_) {
+    session_.write_out(plain_text(*last_graphics_));
+  } else if (last_text_) {
+    session_.write_out(plain_text(*last_text_));
+  }
+}
+
+}  // namespace guess

@@ -1,0 +1,77 @@
+// The display side of the terminal: the text renderer, the graphics display
+// on the alternate screen, what the terminal gets when it is handed back, and
+// the last frame (drawn again after a resize or a stop, or written as plain
+// text when the output is no terminal). Knows nothing of job control: the
+// host says when it may draw.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/graphics_screen.h"
+#include "console/host.h"
+#include "console/text_screen.h"
+#include "terminal/graphics_display.h"
+#include "terminal/terminal_session.h"
+#include "terminal/terminfo.h"
+#include "terminal/text_renderer.h"
+
+namespace guess {
+
+class TerminalDisplay {
+ public:
+  // The one round trip of the graphics choice: sends the queries and returns
+  // the replies that came before the deadline or once complete() says so.
+  using Ask = std::function<std::string(std::string_view queries,
+                                        const std::function<bool(std::string_view)>& complete)>;
+  // Without a graphics display the graphics screen is never drawn.
+  TerminalDisplay(TerminalSession& session, std::unique_ptr<GraphicsDisplay> graphics, Ask ask);
+
+  bool on_terminal() const { return session_.output_is_terminal(); }
+  // Whether the graphics screen is shown (on the alternate screen).
+  bool in_graphics() const { return in_alternate_; }
+
+  // Keeps the frame as the last one shown (and for the hand-back).
+  void remember(const Frame& frame);
+  // Draws the frame on the terminal: only what changed since the last draw.
+  void draw(const Frame& frame, std::size_t pixel_budget = GraphicsDisplay::UNBOUNDED);
+  // The terminal's contents are unknown: the next draw draws everything.
+  void invalidate();
+  // Draws the last frame in full.
+  void redraw();
+  // The window has a new size.
+  void resize(TerminalSize size) { size_ = size; }
+
+  // For a stop: the terminal is handed back on the normal screen, with the
+  // cursor below the last text screen.
+  void hand_back_for_stop();
+  // The last screen as plain UTF-8, for an output that is no terminal.
+  void write_last_screen();
+
+ private:
+  // What removes the picture, then leaves the alternate screen.
+  std::string leave_graphics() const;
+  void draw_graphics(const GraphicsScreen& screen, std::string& out, std::size_t pixel_budget);
+  void choose_graphics();
+  void update_hand_back();
+
+  TerminalSession& session_;
+  std::unique_ptr<GraphicsDisplay> graphics_;
+  Ask ask_;
+  TerminfoFacts terminfo_;
+  TextRenderer renderer_;
+  TerminalSize size_{};
+  bool in_alternate_ = false;
+  bool chosen_ = false;
+
+  std::optional<Frame> last_frame_;
+  // Kept only when the output is no terminal.
+  std::optional<TextScreen> last_text_;
+  std::optional<GraphicsScreen> last_graphics_;
+  std::string text_hand_back_;  // where the shell goes below the last text screen shown
+  std::string hand_back_;
+};
+
+}  // namespace guess

@@ -1,0 +1,140 @@
+#include "terminal/terminal_input.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace guess {
+
+TerminalInput::TerminalInput(Descriptors fds, bool from_terminal, std::function<void()> unmappable)
+    : fds_(fds), from_terminal_(from_terminal), unmappable_(std::move(unmappable)) {}
+
+TerminalInput::Woken TerminalInput::wait(TerminalTime deadline, Watch what) {
+  // A descriptor of -1 is left out by poll().
+  pollfd p[3] = {{what.signals ? fds_.signals : -1, POLLIN, 0},
+                 {what.input ? fds_.input : -1, POLLIN, 0},
+                 {what.hang_up ? fds_.display : -1, 0, 0}};
+  Woken w;
+  const int r = poll(p, 3, poll_timeout_ms(deadline, TerminalClock::now()));
+  if (r < 0) {
+    w.failed = errno != EINTR;
+    return w;
+  }
+  w.timed_out = r == 0;
+  w.signal = (p[0].revents & POLLIN) != 0;
+  w.input = p[1].revents != 0;
+  w.hang_up = (p[2].revents & (POLLHUP | POLLERR)) != 0;
+  return w;
+}
+
+void TerminalInput::read(bool readable) {
+  if (ended_) return;
+  if (!readable && !wait(TerminalTime::min(), {.input = true}).input) return;
+  char buf[4096];
+  ssize_t n;
+  do {
+    n = ::read(fds_.input, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    feed(std::string_view(buf, static_cast<std::size_t>(n)));
+  } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+    ended_ = true;
+    std::vector<KeyEvent> events;
+    decoder_.flush(events);
+    take(events);
+  }
+}
+
+void TerminalInput::feed(std::string_view bytes) {
+  std::vector<KeyEvent> events;
+  const std::uint64_t now = decoder_ms(TerminalClock::now());
+  if (from_terminal_) {
+    decoder_.feed(bytes, now, events);
+  } else {
+    // From a pipe a line feed is Enter; a CR LF pair is one Enter.
+    std::string keys;
+    keys.reserve(bytes.size());
+    for (char c : bytes) {
+      if (c == '\n') {
+        if (!after_cr_) keys += '\r';
+      } else {
+        keys += c;
+      }
+      after_cr_ = c == '\r';
+    }
+    decoder_.feed(keys, now, events);
+  }
+  take(events);
+}
+
+void TerminalInput::resolve_timeout() {
+  if (!decoder_.pending()) return;
+  std::vector<KeyEvent> events;
+  decoder_.idle(decoder_ms(TerminalClock::now()), events);
+  take(events);
+}
+
+std::optional<TerminalTime> TerminalInput::timeout() const {
+  if (!decoder_.pending()) return std::nullopt;
+  return from_decoder_ms(decoder_.deadline_ms());
+}
+
+void TerminalInput::take(std::vector<KeyEvent>& events) {
+  for (KeyEvent& e : events) {
+    switch (e.kind) {
+      case KeyEvent::Kind::key:
+        keys_.push_back(e.key);
+        break;
+      case KeyEvent::Kind::unmappable:
+        if (unmappable_) unmappable_();
+        break;
+      case KeyEvent::Kind::reply:
+        if (collecting_) replies_ += e.reply;
+        break;
+    }
+  }
+}
+
+std::optional<Key> TerminalInput::take_key() {
+  if (keys_.empty()) return std::nullopt;
+  const Key k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+void TerminalInput::clear() {
+  keys_.clear();
+  decoder_.clear();
+}
+
+void TerminalInput::drop_type_ahead(const std::function<bool()>& stop) {
+  if (!from_terminal_) return;
+  tcflush(fds_.input, TCIFLUSH);
+  char buf[256];
+  // A paste still arriving is dropped only as far as it has come: a signal
+  // or the next wait sees to the rest.
+  for (int pieces = 0; pieces < DROP_PIECES_MAX && !stop(); ++pieces) {
+    if (!wait(TerminalTime::min(), {.input = true}).input) break;
+    if (::read(fds_.input, buf, sizeof buf) <= 0) break;
+  }
+  clear();
+}
+
+std::string TerminalInput::read_replies(TerminalTime deadline, const std::function<bool(std::string_view)>& complete,
+                                        const std::function<bool()>& stop) {
+  collecting_ = true;
+  replies_.clear();
+  while (!complete(replies_)) {
+    const TerminalTime now = TerminalClock::now();
+    if (now >= deadline || ended_ || stop()) break;
+    if (wait(std::min(deadline, now + STOP_LOOK), {.input = true}).input) read();
+  }
+  collecting_ = false;
+  keys_.clear();
+  return std::move(replies_);
+}
+
+}  // namespace guess

@@ -1,0 +1,98 @@
+// The keyboard side of the terminal: standard input read a piece at a time,
+// decoded into keys (from a pipe, a line feed is Enter), and the one wait of
+// the terminal host, on the self-pipe of the signals, the input and a
+// hang-up of the display. Knows nothing of job control: the host says what
+// to watch.
+#pragma once
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_clock.h"
+
+namespace guess {
+
+class TerminalInput {
+ public:
+  struct Descriptors {
+    int input = -1;    // the keys (standard input)
+    int signals = -1;  // readable when a signal has come (the session's self-pipe)
+    int display = -1;  // watched for a hang-up (standard output)
+  };
+  // from_terminal: the input is the terminal (else a pipe or a file, whose
+  // keys are a script). unmappable: called for a typed character that code
+  // page 437 lacks.
+  TerminalInput(Descriptors fds, bool from_terminal, std::function<void()> unmappable);
+
+  // What a wait watches besides its deadline.
+  struct Watch {
+    bool signals = false;
+    bool input = false;
+    bool hang_up = false;
+  };
+  // What ended it; nothing set: a signal cut the wait short.
+  struct Woken {
+    bool signal = false;     // the self-pipe is readable
+    bool input = false;      // input is waiting (or has ended)
+    bool hang_up = false;    // the display has gone
+    bool timed_out = false;  // the deadline passed
+    bool failed = false;     // no way to wait
+  };
+  // Waits until something watched happens or the deadline passes
+  // (TerminalTime::max(): no deadline). Reads nothing.
+  Woken wait(TerminalTime deadline, Watch what);
+
+  // Reads and decodes one piece of what is waiting, if anything is (a pipe is
+  // read no faster than keys are asked for, so that an endless input needs
+  // no endless memory). readable: a wait has just said so.
+  void read(bool readable = false);
+  // A lone Esc or an unfinished sequence that has waited long enough becomes its keys.
+  void resolve_timeout();
+  // When resolve_timeout is due; none while nothing waits for more bytes.
+  std::optional<TerminalTime> timeout() const;
+
+  bool has_keys() const { return !keys_.empty(); }
+  std::optional<Key> take_key();
+  void clear_keys() { keys_.clear(); }
+  // Drops the decoded keys and the bytes waiting for more.
+  void clear();
+  // Drops what was typed ahead on the terminal: the decoded keys and what
+  // waits unread, as far as it has come (at most DROP_PIECES_MAX reads, and
+  // none once stop() says so). Keys from a pipe are a script: kept.
+  void drop_type_ahead(const std::function<bool()>& stop);
+  static constexpr int DROP_PIECES_MAX = 64;
+
+  // The input has ended (or cannot be read any more).
+  bool ended() const { return ended_; }
+  void set_ended() { ended_ = true; }
+
+  // The replies to queries just sent, read until complete() says they are
+  // whole, the deadline passes, the input ends or stop() says so (looked at
+  // every STOP_LOOK, the self-pipe being left to the host). Keys read
+  // meanwhile were none for the program: dropped. Replies that come later
+  // are dropped wherever input is read.
+  std::string read_replies(TerminalTime deadline, const std::function<bool(std::string_view)>& complete,
+                           const std::function<bool()>& stop);
+  static constexpr std::chrono::milliseconds STOP_LOOK{10};
+
+ private:
+  void feed(std::string_view bytes);
+  void take(std::vector<KeyEvent>& events);
+
+  Descriptors fds_;
+  bool from_terminal_;
+  std::function<void()> unmappable_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  bool ended_ = false;
+  bool after_cr_ = false;
+  bool collecting_ = false;
+  std::string replies_;
+};
+
+}  // namespace guess
