@@ -1,6 +1,7 @@
 #include "terminal/terminal_display.h"
 
 #include <cstdlib>
+#include <new>
 
 #include "terminal/hand_back.h"
 #include "terminal/plain_text.h"
@@ -49,6 +50,14 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, std::unique_ptr<Graph
   update_hand_back();
 }
 
+TerminalDisplay::~TerminalDisplay() {
+  try {
+    if (!on_terminal()) write_last_screen();
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the end is reported without the last screen.
+  }
+}
+
 void TerminalDisplay::remember(const Frame& frame) {
   last_frame_ = frame;
   if (frame.text) {
@@ -83,6 +92,10 @@ void TerminalDisplay::invalidate() {
 void TerminalDisplay::redraw() {
   invalidate();
   if (last_frame_) draw(*last_frame_);
+}
+
+void TerminalDisplay::beep() {
+  if (on_terminal()) session_.write_out(codes::BELL);
 }
 
 void TerminalDisplay::hand_back_for_stop() {

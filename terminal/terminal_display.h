@@ -28,6 +28,10 @@ class TerminalDisplay {
                                         const std::function<bool(std::string_view)>& complete)>;
   // Without a graphics display the graphics screen is never drawn.
   TerminalDisplay(TerminalSession& session, std::unique_ptr<GraphicsDisplay> graphics, Ask ask);
+  // On an output that is no terminal, writes the last screen there as plain UTF-8.
+  ~TerminalDisplay();
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   bool on_terminal() const { return session_.output_is_terminal(); }
   // Whether the graphics screen is shown (on the alternate screen).
@@ -41,14 +45,13 @@ class TerminalDisplay {
   void invalidate();
   // Draws the last frame in full.
   void redraw();
+  void beep();
   // The window has a new size.
   void resize(TerminalSize size) { size_ = size; }
 
   // For a stop: the terminal is handed back on the normal screen, with the
   // cursor below the last text screen.
   void hand_back_for_stop();
-  // The last screen as plain UTF-8, for an output that is no terminal.
-  void write_last_screen();
 
  private:
   // What removes the picture, then leaves the alternate screen.
@@ -56,6 +59,7 @@ class TerminalDisplay {
   void draw_graphics(const GraphicsScreen& screen, std::string& out, std::size_t pixel_budget);
   void choose_graphics();
   void update_hand_back();
+  void write_last_screen();
 
   TerminalSession& session_;
   std::unique_ptr<GraphicsDisplay> graphics_;

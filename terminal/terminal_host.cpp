@@ -3,13 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <new>
 
 #include "console/host_rules.h"
 #include "console/pacer.h"
 #include "console/program_end.h"
 #include "terminal/terminal_clock.h"
-#include "terminal/terminal_codes.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_session.h"
@@ -18,37 +16,22 @@ namespace guess {
 
 namespace {
 
-using std::chrono::milliseconds;
-
 // How often a program continued in the background looks whether it is in
 // the foreground again.
-constexpr milliseconds FOREGROUND_LOOK{50};
-// How long the probe for graphics support waits for the terminal's answers.
-constexpr milliseconds PROBE_DEADLINE{200};
-// After a hang-up is seen, how long to wait for its signal.
-constexpr milliseconds HANG_UP_SIGNAL_WAIT{200};
+constexpr std::chrono::milliseconds FOREGROUND_LOOK{50};
 
 // The session, the keys and the display, and the rules of job control
-// between them: a stopped program hands the terminal back, and draws nothing
-// and reads no key until it is in the foreground again.
+// between them: a stopped program hands the terminal back (as every end
+// does, through the session) and draws nothing and reads no key until it is
+// in the foreground again.
 class TerminalHost final : public Host {
  public:
   explicit TerminalHost(std::unique_ptr<GraphicsDisplay> graphics)
       : input_({STDIN_FILENO, session_.signal_fd(), STDOUT_FILENO}, session_.input_is_terminal(), [this] { beep(); }),
         display_(session_, std::move(graphics), [this](std::string_view queries, const auto& complete) {
           session_.write_out(queries);
-          return input_.read_replies(TerminalClock::now() + PROBE_DEADLINE, complete,
-                                     [this] { return session_.termination_signal() != 0; });
+          return input_.read_replies(complete, [this] { return session_.termination_signal() != 0; });
         }) {}
-
-  ~TerminalHost() override {
-    try {
-      if (!display_.on_terminal()) display_.write_last_screen();
-    } catch (const std::bad_alloc&) {
-      // Out of memory: the end is reported without the last screen.
-    }
-    // The session hands the terminal back as it goes.
-  }
 
   std::optional<Key> poll_key() override {
     // A signal goes before any key, however many keys are waiting: the
@@ -85,17 +68,13 @@ class TerminalHost final : public Host {
 
   int termination_signal() const override { return session_.termination_signal(); }
 
-  void drop_type_ahead() override {
-    input_.drop_type_ahead([this] { return session_.signal_pending(); });
-  }
+  void drop_type_ahead() override { input_.drop_type_ahead([this] { return session_.signal_pending(); }); }
 
-  void present(const Frame& frame) override { present(frame, GraphicsDisplay::UNBOUNDED); }
+  void present(const Frame& frame) override { draw(&frame); }
 
-  void beep() override {
-    if (session_.output_is_terminal()) session_.write_out(codes::BELL);
-  }
+  void beep() override { display_.beep(); }
 
-  void pause(milliseconds how_long) override {
+  void pause(std::chrono::milliseconds how_long) override {
     const TerminalTime end = TerminalClock::now() + how_long;
     while (handle_signals() == 0 && TerminalClock::now() < end) input_.wait(end, {.signals = true});
     // The next wait reports an end.
@@ -104,7 +83,7 @@ class TerminalHost final : public Host {
   void pace(const Frame& frame, PaceStep step) override {
     if (!session_.output_is_terminal()) return;
     // A hang-up ends the program by its signal, also once the display is gone.
-    end_if_signalled();
+    end_if(session_.termination_signal());
     if (display_gone_) return;
     if (!pacer_.add_step(step)) return;
     end_if(handle_signals());
@@ -118,16 +97,16 @@ class TerminalHost final : public Host {
     }
     if (plan.present) {
       const TerminalTime began = TerminalClock::now();
-      present(frame, GraphicsDisplay::PACED_FRAME_PIXELS);
+      draw(&frame, GraphicsDisplay::PACED_FRAME_PIXELS);
       pacer_.presented(pacer_ns(began), pacer_ns(TerminalClock::now()));
     }
   }
 
   void hold_picture() override {
     if (!session_.output_is_terminal()) return;
-    end_if_signalled();
+    end_if(session_.termination_signal());
     if (display_gone_ || !display_.in_graphics()) return;
-    guess::hold_picture({.drop_type_ahead = [this] { end_if_signalled(), drop_type_ahead(); },
+    guess::hold_picture({.drop_type_ahead = [this] { end_if(session_.termination_signal()); drop_type_ahead(); },
                          .key_waiting = [this] { return input_.has_keys(); },
                          .wait_until = [this](TerminalTime end) { return wait_a_while(end, false); }});
   }
@@ -139,27 +118,16 @@ class TerminalHost final : public Host {
   static void end_if(int sig) {
     if (sig != 0) throw ProgramEnd::from_signal(sig);
   }
-  void end_if_signalled() { end_if(session_.termination_signal()); }
 
-  void present(const Frame& frame, std::size_t pixel_budget) {
-    display_.remember(frame);
-    if (display_.on_terminal() && may_draw()) display_.draw(frame, pixel_budget);
-  }
-
-  // Whether the display may be drawn now: in the foreground, the terminal
-  // taken again if it was handed back for a stop. What is not drawn is drawn
-  // in full later.
-  bool may_draw() {
-    if (!session_.in_foreground()) {
-      display_.invalidate();
-      return false;
-    }
+  // Keeps the frame (none: the last one, drawn in full) and draws it when the
+  // display may be drawn: in the foreground, the terminal taken again if it
+  // was handed back for a stop. What is not drawn now is drawn in full later.
+  void draw(const Frame* frame, std::size_t pixel_budget = GraphicsDisplay::UNBOUNDED) {
+    if (frame) display_.remember(*frame);
+    if (!display_.on_terminal()) return;
+    if (!session_.in_foreground()) return display_.invalidate();
     if (session_.needs_retake() && session_.retake()) display_.invalidate();
-    return true;
-  }
-
-  void redraw() {
-    if (display_.on_terminal() && may_draw()) display_.redraw();
+    frame ? display_.draw(*frame, pixel_budget) : display_.redraw();
   }
 
   // Once the program, stopped and continued in the background, is in the
@@ -168,7 +136,7 @@ class TerminalHost final : public Host {
   bool take_back_terminal() {
     if (!session_.needs_retake()) return true;
     if (!session_.in_foreground()) return false;
-    if (session_.retake()) redraw();
+    if (session_.retake()) draw(nullptr);
     return true;
   }
 
@@ -191,8 +159,6 @@ class TerminalHost final : public Host {
       if (drop) input_.clear_keys();
     }
     if (w.hang_up) {
-      // The hang-up's signal may come a moment after the terminal has closed.
-      input_.wait(TerminalClock::now() + HANG_UP_SIGNAL_WAIT, {.signals = true});
       end_if(handle_signals());
       // Closed under a program that ignores SIGHUP: nobody is left to watch.
       display_gone_ = true;
@@ -212,7 +178,7 @@ class TerminalHost final : public Host {
     }
     if (s.resume) session_.retake();
     if (s.resize) display_.resize(session_.size());
-    if (s.stop || s.resume || s.resize) redraw();
+    if (s.stop || s.resume || s.resize) draw(nullptr);
     return session_.termination_signal();
   }
 

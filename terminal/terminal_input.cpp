@@ -27,6 +27,8 @@ TerminalInput::Woken TerminalInput::wait(TerminalTime deadline, Watch what) {
   w.signal = (p[0].revents & POLLIN) != 0;
   w.input = p[1].revents != 0;
   w.hang_up = (p[2].revents & (POLLHUP | POLLERR)) != 0;
+  if (w.hang_up && what.signals && !w.signal)
+    w.signal = wait(TerminalClock::now() + HANG_UP_SIGNAL_WAIT, {.signals = true}).signal;
   return w;
 }
 
@@ -123,8 +125,9 @@ void TerminalInput::drop_type_ahead(const std::function<bool()>& stop) {
   clear();
 }
 
-std::string TerminalInput::read_replies(TerminalTime deadline, const std::function<bool(std::string_view)>& complete,
+std::string TerminalInput::read_replies(const std::function<bool(std::string_view)>& complete,
                                         const std::function<bool()>& stop) {
+  const TerminalTime deadline = TerminalClock::now() + REPLY_DEADLINE;
   collecting_ = true;
   replies_.clear();
   while (!complete(replies_)) {

@@ -44,7 +44,9 @@ class TerminalInput {
     bool failed = false;     // no way to wait
   };
   // Waits until something watched happens or the deadline passes
-  // (TerminalTime::max(): no deadline). Reads nothing.
+  // (TerminalTime::max(): no deadline). Reads nothing. A hang-up's signal
+  // may come a moment after the display has closed: after a hang-up the
+  // wait gives it up to HANG_UP_SIGNAL_WAIT (when signals are watched).
   Woken wait(TerminalTime deadline, Watch what);
 
   // Reads and decodes one piece of what is waiting, if anything is (a pipe is
@@ -66,18 +68,19 @@ class TerminalInput {
   // none once stop() says so). Keys from a pipe are a script: kept.
   void drop_type_ahead(const std::function<bool()>& stop);
   static constexpr int DROP_PIECES_MAX = 64;
+  static constexpr std::chrono::milliseconds HANG_UP_SIGNAL_WAIT{200};
 
   // The input has ended (or cannot be read any more).
   bool ended() const { return ended_; }
   void set_ended() { ended_ = true; }
 
   // The replies to queries just sent, read until complete() says they are
-  // whole, the deadline passes, the input ends or stop() says so (looked at
-  // every STOP_LOOK, the self-pipe being left to the host). Keys read
-  // meanwhile were none for the program: dropped. Replies that come later
-  // are dropped wherever input is read.
-  std::string read_replies(TerminalTime deadline, const std::function<bool(std::string_view)>& complete,
-                           const std::function<bool()>& stop);
+  // whole, REPLY_DEADLINE has passed, the input ends or stop() says so
+  // (looked at every STOP_LOOK: the self-pipe is left to the host). Keys
+  // read meanwhile were none for the program: dropped. Replies that come
+  // later are dropped wherever input is read.
+  std::string read_replies(const std::function<bool(std::string_view)>& complete, const std::function<bool()>& stop);
+  static constexpr std::chrono::milliseconds REPLY_DEADLINE{200};
   static constexpr std::chrono::milliseconds STOP_LOOK{10};
 
  private:
