@@ -11,7 +11,7 @@
 #include "logo/byte_file.h"
 #include "logo/logo.h"
 #include "terminal/graphics_display.h"
-#include "terminal/graphics_renderer.h"
+#include "graphics/renderer.h"
 
 using namespace guess;
 

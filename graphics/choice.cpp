@@ -1,6 +1,9 @@
-#include "terminal/graphics_choice.h"
+#include "graphics/choice.h"
 
 #include <vector>
+
+#include "graphics/sixel.h"
+#include "terminal/terminal_codes.h"
 
 namespace guess {
 
@@ -21,9 +24,11 @@ constexpr std::string_view PROBE_COLOR = "38;2;1;2;3";
 
 // Whether a kitty graphics answer to the query with id 31 reports success.
 bool kitty_answered_ok(std::string_view replies) {
-  for (std::size_t p = replies.find("\x1b_G"); p != std::string_view::npos; p = replies.find("\x1b_G", p + 1)) {
-    const std::size_t end = replies.find("\x1b\\", p);
-    const std::string_view reply = replies.substr(p + 3, end == std::string_view::npos ? end : end - p - 3);
+  constexpr std::string_view INTRO = codes::KITTY_GRAPHICS;
+  for (std::size_t p = replies.find(INTRO); p != std::string_view::npos; p = replies.find(INTRO, p + 1)) {
+    const std::size_t end = replies.find(codes::ST, p);
+    const std::size_t at = p + INTRO.size();
+    const std::string_view reply = replies.substr(at, end == std::string_view::npos ? end : end - at);
     const std::size_t semi = reply.find(';');
     if (semi == std::string_view::npos) continue;
     const std::string_view keys = reply.substr(0, semi);
@@ -35,8 +40,9 @@ bool kitty_answered_ok(std::string_view replies) {
 
 // The parameters of the first complete primary device attributes answer.
 std::optional<std::vector<std::string_view>> device_attributes(std::string_view replies) {
-  for (std::size_t p = replies.find("\x1b[?"); p != std::string_view::npos; p = replies.find("\x1b[?", p + 1)) {
-    std::size_t i = p + 3;
+  constexpr std::string_view INTRO = codes::CSI_PRIVATE;
+  for (std::size_t p = replies.find(INTRO); p != std::string_view::npos; p = replies.find(INTRO, p + 1)) {
+    std::size_t i = p + INTRO.size();
     std::vector<std::string_view> params;
     std::size_t start = i;
     while (i < replies.size() && ((replies[i] >= '0' && replies[i] <= '9') || replies[i] == ';')) {
@@ -63,11 +69,16 @@ std::optional<Presenter> presenter_setting(std::string_view setting) {
 }
 
 std::string graphics_queries() {
-  std::string q = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
-  q += "\x1b[";
+  // A one-pixel image that is only queried (a=q), with the id the answer names.
+  std::string q(codes::KITTY_GRAPHICS);
+  q += "i=31,s=1,v=1,a=q,t=d,f=24;AAAA";
+  q += codes::ST;
+  q += codes::CSI;
   q += PROBE_COLOR;
-  q += "m\x1bP$qm\x1b\\\x1b[0m";
-  q += "\x1b[c";
+  q += 'm';
+  q += codes::ASK_SGR_STATE;
+  q += codes::RESET_ATTRIBUTES;
+  q += codes::ASK_DEVICE_ATTRIBUTES;
   return q;
 }
 
@@ -87,9 +98,11 @@ Presenter choose_presenter(std::string_view replies, bool inside_multiplexer) {
 
 bool replies_show_truecolor(std::string_view replies) {
   // DECRQSS answer: ESC P 1 $ r <SGR> m ESC \, the colour with ';' or ':' separators.
-  for (std::size_t p = replies.find("\x1bP1$r"); p != std::string_view::npos; p = replies.find("\x1bP1$r", p + 1)) {
-    const std::size_t end = replies.find("\x1b\\", p);
-    std::string sgr(replies.substr(p + 5, end == std::string_view::npos ? end : end - p - 5));
+  constexpr std::string_view INTRO = codes::SGR_STATE_REPLY;
+  for (std::size_t p = replies.find(INTRO); p != std::string_view::npos; p = replies.find(INTRO, p + 1)) {
+    const std::size_t end = replies.find(codes::ST, p);
+    const std::size_t at = p + INTRO.size();
+    std::string sgr(replies.substr(at, end == std::string_view::npos ? end : end - at));
     for (char& c : sgr)
       if (c == ':') c = ';';
     // "38;2;;1;2;3" (an empty colour space) says the same.

@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/target.h"
 #include "terminal/graphics_display.h"
-#include "terminal/graphics_renderer.h"
+#include "terminal/terminal_size.h"
 
 namespace guess {
 

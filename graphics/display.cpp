@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "terminal/graphics_choice.h"
-#include "terminal/graphics_renderer.h"
+#include "graphics/choice.h"
+#include "graphics/renderer.h"
 
 namespace guess {
 

@@ -1,4 +1,7 @@
-// How the terminal host shows the graphics screen. Only a program that enters
+// How the terminal host shows the graphics screen: the one thing of the
+// graphics layer (graphics/) that the terminal layer sees, and the one
+// terminal header besides the window size, the terminal codes and the
+// terminfo facts that the graphics layer sees. Only a program that enters
 // the graphics mode links one in (make_graphics_display, in the graphics
 // library), so that the text-only programs carry neither the encoders nor
 // their libraries. The host keeps the session, the waits and the pacing; the
@@ -13,7 +16,7 @@
 
 #include "console/graphics_screen.h"
 #include "terminal/terminfo.h"
-#include "terminal/text_renderer.h"
+#include "terminal/terminal_size.h"
 
 namespace guess {
 
@@ -43,7 +46,10 @@ class GraphicsDisplay {
   // Chooses the presenter and the colours; replies: what the queries got
   // before their deadline (maybe nothing).
   virtual void choose(const GraphicsFacts& facts, std::string_view replies) = 0;
-  // As GraphicsRenderer::render.
+  // Appends what brings the terminal from what it shows to this screen,
+  // wrapped in synchronized output; nothing when they agree. `pixel_budget`
+  // bounds the picture's pixels encoded by this call: what is left waits for
+  // the next call.
   virtual void render(const GraphicsScreen& screen, TerminalSize size, std::string& out,
                       std::size_t pixel_budget = UNBOUNDED) = 0;
   virtual void invalidate() = 0;

@@ -51,4 +51,24 @@ constexpr int ansi_background(int pc) { return (pc < 8 ? 40 : 100) + PC_TO_ANSI[
 
 static_assert(ansi_foreground(4) == 31 && ansi_foreground(1) == 34 && ansi_background(14) == 103);
 
+// The introducer of control sequences and the terminator of strings, for
+// the sequences built with parameters (the graphics presenters', the queries
+// and the replies they look for).
+inline constexpr std::string_view CSI = "\x1b[";
+inline constexpr std::string_view ST = "\x1b\\";
+// CSI ? ...: the private replies (device attributes).
+inline constexpr std::string_view CSI_PRIVATE = "\x1b[?";
+
+// Primary device attributes: every terminal answers it.
+inline constexpr std::string_view ASK_DEVICE_ATTRIBUTES = "\x1b[c";
+// DECRQSS for the SGR in force (DCS $ q m ST), and the start of a valid answer.
+inline constexpr std::string_view ASK_SGR_STATE = "\x1bP$qm\x1b\\";
+inline constexpr std::string_view SGR_STATE_REPLY = "\x1bP1$r";
+
+// The kitty graphics protocol's command and reply (APC G ... ST).
+inline constexpr std::string_view KITTY_GRAPHICS = "\x1b_G";
+// The window's default background: set (OSC 11 ; colour ST) and given back.
+inline constexpr std::string_view SET_DEFAULT_BACKGROUND = "\x1b]11;";
+inline constexpr std::string_view RESET_DEFAULT_BACKGROUND = "\x1b]111\x1b\\";
+
 }  // namespace guess::codes

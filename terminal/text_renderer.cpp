@@ -484,14 +484,6 @@ std::string sgr_for_attribute(std::uint8_t attr, TextColors colors, MonoLooks mo
   return s;
 }
 
-std::string size_notice(TerminalSize size) {
-  std::string s = "Please make the window at least " + std::to_string(MIN_TERMINAL_SIZE.cols) + " x " +
-                  std::to_string(MIN_TERMINAL_SIZE.rows) + " (now " + std::to_string(size.cols) + " x " +
-                  std::to_string(size.rows) + ").";
-  if (size.cols >= 0 && s.size() > static_cast<std::size_t>(size.cols)) s.resize(static_cast<std::size_t>(size.cols));
-  return s;
-}
-
 void append_cursor_move(std::string& out, int from_row, int from_col, int row, int col) {
   out += plain_move(from_row, from_col, row, col);
 }

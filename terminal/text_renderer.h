@@ -28,9 +28,6 @@ struct MonoLooks {
 // Without colours: reset, then blink and reverse where they show.
 std::string sgr_for_attribute(std::uint8_t attr, TextColors colors, MonoLooks mono = {});
 
-// The one-line request for a larger window, clipped to the terminal's width.
-std::string size_notice(TerminalSize size);
-
 // The shortest bytes that move the cursor from (from_row, from_col) to
 // (row, col) by absolute or relative moves, line feed and carriage return;
 // from_row 0: the cursor's place is unknown. Never scrolls: moving down by

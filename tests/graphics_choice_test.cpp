@@ -1,4 +1,5 @@
-#include "terminal/graphics_choice.h"
+#include "graphics/choice.h"
+#include "graphics/sixel.h"
 
 #include <gtest/gtest.h>
 

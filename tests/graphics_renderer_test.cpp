@@ -1,4 +1,4 @@
-#include "terminal/graphics_renderer.h"
+#include "graphics/renderer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,10 +11,11 @@
 #include "console/cp437.h"
 #include "console/graphics_screen.h"
 #include "editions/edition.h"
+#include "graphics/choice.h"
+#include "graphics/sixel.h"
 #include "headless/paced_frames.h"
 #include "logo/byte_file.h"
 #include "logo/logo.h"
-#include "terminal/graphics_choice.h"
 
 namespace guess {
 namespace {

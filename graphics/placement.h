@@ -1,0 +1,38 @@
+// Where the picture lands on the terminal: its cells, and for sixel its
+// scale and device pixels; the bands it is sent in.
+#pragma once
+#include <string>
+#include <utility>
+
+#include "graphics/target.h"
+#include "terminal/terminal_size.h"
+
+namespace guess {
+
+// The PC's screen as cells: the picture's area at the top left.
+inline constexpr int AREA_COLUMNS = 80;
+inline constexpr int AREA_ROWS = 25;
+
+struct PicturePlacement {
+  int row = 1, col = 1;     // top left cell of the picture's area
+  int rows = 0, cols = 0;   // cells of the picture's area
+  int scale = 0;            // sixel: whole-number scale of the 320 x 200 pixels
+  int x = 0, y = 0;         // sixel: the picture's offset inside the area, device pixels
+  int cell_width = 0, cell_height = 0;  // sixel: the cell size used
+  int band_rows = 0;        // cells of rows per band (sixel, kitty)
+};
+
+// The picture fills the 80 x 25 cell area at the top left, as on the PC, and
+// never reaches a row that would make the terminal scroll. A sixel choice in
+// a build without sixel is placed as half blocks.
+PicturePlacement place_picture(const GraphicsTarget& target, TerminalSize size);
+
+// The bands of a kitty or sixel placement.
+int band_count(const PicturePlacement& p);
+// The source rows [first, last) that a band shows.
+std::pair<int, int> band_source_rows(const PicturePlacement& p, Presenter presenter, int band);
+
+// The cursor to a cell (1-based).
+void append_move_to(std::string& out, int row, int col);
+
+}  // namespace guess
