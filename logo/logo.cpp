@@ -16,6 +16,14 @@ constexpr std::int64_t INT32_HIGH = std::numeric_limits<std::int32_t>::max();
 bool fits_int32(std::int64_t v) { return v >= INT32_LOW && v <= INT32_HIGH; }
 bool fits_int32(double v) { return v >= static_cast<double>(INT32_LOW) && v <= static_cast<double>(INT32_HIGH); }
 
+// Where the header fields that the logo reads stand: file positions count
+// from 1, so each is the field's byte offset in the BMP header plus one.
+constexpr std::int32_t DATA_OFFSET_POSITION = 10 + 1;     // bfOffBits: where the pixels start
+constexpr std::int32_t WIDTH_POSITION = 18 + 1;           // biWidth
+constexpr std::int32_t HEIGHT_POSITION = 22 + 1;          // biHeight
+constexpr std::int32_t BITS_PER_PIXEL_POSITION = 28 + 1;  // biBitCount
+constexpr std::int32_t PALETTE_ENTRY_BYTES = 4;           // blue, green, red, reserved
+
 // A 16-bit header field: a positioned read of the low byte, then the next byte.
 std::int32_t read_word_at(ByteFiles& files, ByteFile file, std::int32_t position) {
   const std::uint8_t low = files.read_byte_at(file, position);
@@ -107,10 +115,10 @@ void show_logo(const Edition& edition, Console& console, ByteFiles& files) {
 
   LogoHeader header;
   header.file_size = files.file_length(file);
-  header.data_offset = read_word_at(files, file, 11);
-  header.width = read_word_at(files, file, 19);
-  header.height = read_word_at(files, file, 23);
-  header.bits_per_pixel = files.read_byte_at(file, 29);
+  header.data_offset = read_word_at(files, file, DATA_OFFSET_POSITION);
+  header.width = read_word_at(files, file, WIDTH_POSITION);
+  header.height = read_word_at(files, file, HEIGHT_POSITION);
+  header.bits_per_pixel = files.read_byte_at(file, BITS_PER_PIXEL_POSITION);
   if (header.bits_per_pixel != 8) {
     // The file stays open; the program's end closes it.
     console.print_line(m.logo_not_256);
@@ -131,9 +139,10 @@ void draw_logo(ByteFiles& files, ByteFile file, const LogoHeader& header, std::s
       threshold += DOT_STEP;
     }
     // Entries are stored blue, green, red, reserved; 8-bit values become 6-bit ones.
-    const int red = files.read_byte_at(file, PALETTE_OFFSET + 3 + 4 * i) / 4;
-    const int green = files.read_byte_at(file, PALETTE_OFFSET + 2 + 4 * i) / 4;
-    const int blue = files.read_byte_at(file, PALETTE_OFFSET + 1 + 4 * i) / 4;
+    const std::int32_t blue_at = PALETTE_OFFSET + 1 + PALETTE_ENTRY_BYTES * i;  // a position, from 1
+    const int red = files.read_byte_at(file, blue_at + 2) / 4;
+    const int green = files.read_byte_at(file, blue_at + 1) / 4;
+    const int blue = files.read_byte_at(file, blue_at) / 4;
     console.set_color_register(i, red, green, blue);
   }
 

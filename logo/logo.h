@@ -14,7 +14,8 @@ namespace guess {
 inline constexpr int GRAPHICS_MODE = 13;
 inline constexpr int SCREEN_WIDTH = 320;
 inline constexpr int SCREEN_HEIGHT = 200;
-inline constexpr int PALETTE_OFFSET = 54;
+// The palette follows the 14-byte file header and the 40-byte information header.
+inline constexpr int PALETTE_OFFSET = 14 + 40;
 inline constexpr int PALETTE_ENTRIES = 256;
 inline constexpr int DOT_STEP = 28;
 inline constexpr int LOGO_CURSOR_ROW = 22;
