@@ -117,7 +117,7 @@ bool needs_query(const GraphicsFacts& facts) {
 
 GraphicsTarget choose_target(const GraphicsFacts& facts, std::string_view replies) {
   GraphicsTarget t;
-  bool truecolor = facts.colorterm_truecolor || facts.terminfo.truecolor;
+  bool truecolor = facts.colorterm_truecolor || facts.terminfo_truecolor;
   if (const auto setting = presenter_setting(facts.setting)) {
     t.presenter = *setting;
   } else if (needs_query(facts)) {
@@ -128,7 +128,7 @@ GraphicsTarget choose_target(const GraphicsFacts& facts, std::string_view replie
   }
   if (t.presenter == Presenter::sixel && !sixel_available()) t.presenter = Presenter::blocks;
   t.depth = truecolor ? ColorDepth::truecolor : facts.term_256 ? ColorDepth::ansi256 : ColorDepth::ansi16;
-  t.erase_fills_background = facts.terminfo.erase_fills_background;
+  t.erase_fills_background = facts.erase_fills_background;
   return t;
 }
 

@@ -1,7 +1,7 @@
 // How the terminal host shows the graphics screen: the one thing of the
 // graphics layer (graphics/) that the terminal layer sees, and the one
-// terminal header besides the window size, the terminal codes and the
-// terminfo facts that the graphics layer sees. Only a program that enters
+// terminal header besides the window size and the terminal codes that the
+// graphics layer sees. Only a program that enters
 // the graphics mode links one in (make_graphics_display, in the graphics
 // library), so that the text-only programs carry neither the encoders nor
 // their libraries. The host keeps the session, the waits and the pacing; the
@@ -15,7 +15,6 @@
 #include <string_view>
 
 #include "console/graphics_screen.h"
-#include "terminal/terminfo.h"
 #include "terminal/terminal_size.h"
 
 namespace guess {
@@ -27,7 +26,8 @@ struct GraphicsFacts {
   bool can_ask = false;              // input and output are the terminal
   bool colorterm_truecolor = false;  // COLORTERM says 24-bit
   bool term_256 = false;             // TERM names 256 colours
-  TerminfoFacts terminfo;
+  bool terminfo_truecolor = false;      // the terminfo entry names RGB or Tc
+  bool erase_fills_background = false;  // the terminfo entry names bce
 };
 
 class GraphicsDisplay {

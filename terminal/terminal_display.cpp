@@ -133,7 +133,8 @@ void TerminalDisplay::choose_graphics() {
   facts.can_ask = session_.input_is_terminal() && session_.output_is_terminal();
   facts.colorterm_truecolor = colorterm_says_truecolor();
   facts.term_256 = env("TERM").find("256color") != std::string_view::npos;
-  facts.terminfo = terminfo_;
+  facts.terminfo_truecolor = terminfo_.truecolor;
+  facts.erase_fills_background = terminfo_.erase_fills_background;
   const std::string queries = graphics_->queries(facts);
   std::string replies;
   if (!queries.empty()) {

@@ -89,10 +89,10 @@ TEST(PresenterChoice, TheTerminalIsAskedOnlyWhenAChoiceIsToBeMade) {
       {"setting sixel in tmux", {"sixel", true, true, false, true, {}}, "", false, sixel_or_blocks,
        ColorDepth::ansi256},
       {"tmux", {"", true, true, false, true, {}}, "", false, Presenter::blocks, ColorDepth::ansi256},
-      {"tmux with Tc", {"", true, true, false, true, {false, true, {}, {}, {}, {}}}, "", false, Presenter::blocks,
+      {"tmux with Tc", {"", true, true, false, true, true, false}, "", false, Presenter::blocks,
        ColorDepth::truecolor},
       {"keys from a pipe", {"", false, false, false, false, {}}, "", false, Presenter::blocks, ColorDepth::ansi16},
-      {"xterm in VT340 mode", {"", false, true, false, false, {true, false, {}, {}, {}, {}}}, xterm_vt340, true, sixel_or_blocks,
+      {"xterm in VT340 mode", {"", false, true, false, false, false, true}, xterm_vt340, true, sixel_or_blocks,
        ColorDepth::truecolor},
       {"kitty", {"", false, true, false, false, {}}, kitty, true, Presenter::kitty, ColorDepth::truecolor},
       {"no answer", {"", false, true, false, false, {}}, "", true, Presenter::blocks, ColorDepth::ansi16},
@@ -106,7 +106,7 @@ TEST(PresenterChoice, TheTerminalIsAskedOnlyWhenAChoiceIsToBeMade) {
     const GraphicsTarget t = choose_target(c.facts, c.replies);
     EXPECT_EQ(t.presenter, c.presenter) << c.name;
     EXPECT_EQ(t.depth, c.depth) << c.name;
-    EXPECT_EQ(t.erase_fills_background, c.facts.terminfo.erase_fills_background) << c.name;
+    EXPECT_EQ(t.erase_fills_background, c.facts.erase_fills_background) << c.name;
   }
 }
 
