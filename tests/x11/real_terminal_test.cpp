@@ -70,9 +70,13 @@ struct Program {
   const Edition* edition;
 };
 
+// Every program of the editions' list.
 const std::vector<Program>& programs() {
-  static const std::vector<Program> all = {
-      {"guess_a", &FINNISH_EDITION}, {"guess_b", &SWEDISH_EDITION}, {"guess_c", &SPANISH_EDITION}};
+  static const std::vector<Program> all = [] {
+    std::vector<Program> v;
+    for (const ListedEdition& e : LISTED_EDITIONS) v.push_back({std::string(e.program), e.edition});
+    return v;
+  }();
   return all;
 }
 
