@@ -531,7 +531,7 @@ void stop_bg_fg_then_play(ProbedRun& r, int stop_signal) {
 
 const std::vector<EndPath>& end_paths() {
   static const std::vector<EndPath> rows = {
-      {"FarewellFinnishAfterTheLogo", {"guess_a"},
+      {"FarewellFinnishAfterTheLogo", {.program = "guess_a"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
@@ -545,7 +545,7 @@ const std::vector<EndPath>& end_paths() {
          expect_empty_screen(r);
        },
        Place{1, 1}},
-      {"FarewellSwedish", {"guess_b"},
+      {"FarewellSwedish", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
@@ -560,7 +560,7 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(s.row(16).text, "                              Beta-testare");
        },
        Place{17, 1}},  // below the farewell's last row, not at its cursor on row 6
-      {"FarewellSpanishClearsTheScreen", {"guess_c"},
+      {"FarewellSpanishClearsTheScreen", {.program = "guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
          r.enter("3");
@@ -570,7 +570,7 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 0,
        [](ProbedRun& r) { expect_empty_screen(r); },
        Place{1, 1}},
-      {"QuitGuess", {"guess_c"},
+      {"QuitGuess", {.program = "guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
          r.enter("1");
@@ -584,7 +584,7 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(s.row(2).text, "");
        },
        Place{2, 1}},
-      {"FatalErrorDiskNotReady", {"guess_a", true},
+      {"FatalErrorDiskNotReady", {.program = "guess_a", .no_disk = true},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
@@ -611,7 +611,7 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(s.row(20).text, r.kept_screen().row(20).text);
        },
        Place{21, 1}},  // below the farewell's rows that the report left standing
-      {"BreakAtTheMenuPrompt", {"guess_b"},
+      {"BreakAtTheMenuPrompt", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.tmux().type("12");
@@ -628,7 +628,7 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(s.row(19).text, HIT_ANY_KEY);
        },
        Place{20, 1}},
-      {"SigtermWhileALineIsTyped", {"guess_b"},
+      {"SigtermWhileALineIsTyped", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.tmux().type("7");
@@ -638,7 +638,7 @@ const std::vector<EndPath>& end_paths() {
        End::signal, SIGTERM,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(18).text, "-7"); },
        Place{19, 1}},  // below the line, not behind it where its cursor stood
-      {"SighupInAGame", {"guess_a"},
+      {"SighupInAGame", {.program = "guess_a"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("1");
@@ -650,7 +650,7 @@ const std::vector<EndPath>& end_paths() {
        End::signal, SIGHUP,
        {},
        Place{2, 1}},
-      {"SigintOnTheFarewellScreen", {"guess_b"},
+      {"SigintOnTheFarewellScreen", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
@@ -663,7 +663,7 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_TRUE(r.tmux().wait_for_text("Tack:", 0ms)) << "the last screen stays";
        },
        Place{17, 1}},
-      {"SigquitOnTheBestResultScreen", {"guess_c"},
+      {"SigquitOnTheBestResultScreen", {.program = "guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
          r.enter("2");
@@ -674,7 +674,7 @@ const std::vector<EndPath>& end_paths() {
        End::signal, SIGQUIT,
        [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Nadie a llegado A la Lista", 0ms)); },
        Place{3, 1}},
-      {"StopAndContinueAtTheMenuThenQuitGuess", {"guess_b"},
+      {"StopAndContinueAtTheMenuThenQuitGuess", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          stop_then_continue(r);
@@ -685,7 +685,7 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 0,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); },
        Place{2, 1}},
-      {"StopAndContinueOnTheFarewellScreen", {"guess_b"},
+      {"StopAndContinueOnTheFarewellScreen", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
@@ -702,7 +702,7 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 0,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().dump(), r.kept_screen().dump()); },
        Place{17, 1}},
-      {"StopAndContinueWhileTheLogoIsDrawn", {"guess_a"},
+      {"StopAndContinueWhileTheLogoIsDrawn", {.program = "guess_a"},
        [](ProbedRun& r) {
          into_the_logo(r);
          stop_then_continue(r);  // off the picture while stopped
@@ -714,7 +714,7 @@ const std::vector<EndPath>& end_paths() {
          expect_empty_screen(r);
        },
        Place{1, 1}},
-      {"SigtermWhileTheLogoIsDrawn", {"guess_a"},
+      {"SigtermWhileTheLogoIsDrawn", {.program = "guess_a"},
        [](ProbedRun& r) {
          into_the_logo(r);
          r.signal(SIGTERM);
@@ -726,7 +726,7 @@ const std::vector<EndPath>& end_paths() {
          expect_empty_screen(r);
        },
        Place{1, 1}},
-      {"StartedInTheBackgroundThenBroughtToTheForeground", {"guess_b", false, std::nullopt, false, "", true},
+      {"StartedInTheBackgroundThenBroughtToTheForeground", {.program = "guess_b", .in_background = true},
        [](ProbedRun& r) {
          const pid_t pid = r.child();
          ASSERT_GT(pid, 0);
@@ -744,13 +744,13 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 0,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); },
        Place{2, 1}},
-      {"TerminalClosedAtTheMenuPrompt", {"guess_b"},
+      {"TerminalClosedAtTheMenuPrompt", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.close_terminal();
        },
        End::terminal_closed},
-      {"TerminalClosedOnTheFarewellScreen", {"guess_c"},
+      {"TerminalClosedOnTheFarewellScreen", {.program = "guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
          r.enter("3");
@@ -761,19 +761,19 @@ const std::vector<EndPath>& end_paths() {
        End::terminal_closed},
       // A hang-up at any moment of the logo ends the program by SIGHUP: while
       // the colours load, while the picture grows, while it is held.
-      {"TerminalClosedWhileTheLogoIsDrawn", {"guess_a"},
+      {"TerminalClosedWhileTheLogoIsDrawn", {.program = "guess_a"},
        [](ProbedRun& r) {
          into_the_logo(r);
          r.close_terminal();
        },
        End::terminal_closed, SIGHUP},
-      {"TerminalClosedWhileThePictureGrows", {"guess_a"},
+      {"TerminalClosedWhileThePictureGrows", {.program = "guess_a"},
        [](ProbedRun& r) {
          into_the_logo(r, 1600ms);
          r.close_terminal();
        },
        End::terminal_closed, SIGHUP},
-      {"TerminalClosedWhileTheFinishedPictureIsHeld", {"guess_a"},
+      {"TerminalClosedWhileTheFinishedPictureIsHeld", {.program = "guess_a"},
        [](ProbedRun& r) {
          into_the_logo(r, 3800ms);
          r.close_terminal();
@@ -781,19 +781,19 @@ const std::vector<EndPath>& end_paths() {
        End::terminal_closed, SIGHUP},
       // Started with SIGHUP ignored (nohup), the program learns of the closed
       // terminal from its descriptors alone.
-      {"TerminalClosedAtTheMenuPromptUnderNohup", {"guess_b", false, std::nullopt, false, "1"},
+      {"TerminalClosedAtTheMenuPromptUnderNohup", {.program = "guess_b", .ignored_signals = "1"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.close_terminal();
        },
        End::terminal_closed},
-      {"TerminalClosedWhileTheLogoIsDrawnUnderNohup", {"guess_a", false, std::nullopt, false, "1"},
+      {"TerminalClosedWhileTheLogoIsDrawnUnderNohup", {.program = "guess_a", .ignored_signals = "1"},
        [](ProbedRun& r) {
          into_the_logo(r);
          r.close_terminal();
        },
        End::terminal_closed},
-      {"TerminalClosedOnTheFarewellScreenUnderNohup", {"guess_b", false, std::nullopt, false, "1"},
+      {"TerminalClosedOnTheFarewellScreenUnderNohup", {.program = "guess_b", .ignored_signals = "1"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
@@ -802,7 +802,7 @@ const std::vector<EndPath>& end_paths() {
          r.close_terminal();
        },
        End::terminal_closed},
-      {"EndOfKeysFromAPipe", {"guess_b", false, "1\n"},
+      {"EndOfKeysFromAPipe", {.program = "guess_b", .stdin_text = "1\n"},
        [](ProbedRun&) {},  // the keys run out by themselves
        End::exit_code, 0,
        [](ProbedRun& r) {
@@ -812,7 +812,7 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(s.row(2).text, "");
        },
        Place{2, 1}},
-      {"OutputToAFile", {"guess_b", false, std::nullopt, true},
+      {"OutputToAFile", {.program = "guess_b", .output_to_file = true},
        [](ProbedRun& r) {
          r.wait_until_raw();
          r.enter("3");
@@ -842,7 +842,7 @@ const std::vector<EndPath>& end_paths() {
          for (const std::string& row : rows) expected += row + "\n";
          EXPECT_EQ(*text, expected);
        }},
-      {"SigtermWithOutputToAFile", {"guess_b", false, std::nullopt, true},
+      {"SigtermWithOutputToAFile", {.program = "guess_b", .output_to_file = true},
        [](ProbedRun& r) {
          r.wait_until_raw();
          // A typed answer is part of the screen. Nothing shows it, so wait
@@ -861,7 +861,7 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(lines.front(), "Nummer gissnings spel v1,0");
          EXPECT_EQ(lines.back(), "-7");
        }},
-      {"FatalErrorWithOutputToAFile", {"guess_a", true, std::nullopt, true},
+      {"FatalErrorWithOutputToAFile", {.program = "guess_a", .no_disk = true, .output_to_file = true},
        [](ProbedRun& r) {
          r.wait_until_raw();
          r.enter("3");
@@ -878,7 +878,7 @@ const std::vector<EndPath>& end_paths() {
        }},
       // Keys from a pipe that end in a key wait: the end of the keys ends the
       // program there, with the status that end has.
-      {"EndOfKeysFromAPipeOnTheFarewellScreen", {"guess_a", false, "3\n"},
+      {"EndOfKeysFromAPipeOnTheFarewellScreen", {.program = "guess_a", .stdin_text = "3\n"},
        [](ProbedRun&) {},
        End::exit_code, 0,
        [](ProbedRun& r) {
@@ -886,7 +886,7 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_EQ(r.tmux().capture().row(1).text, "Sinun kannattaa lukea allaoleva teksti moneen kertaan :");
        },
        Place{21, 1}},
-      {"EndOfKeysFromAPipeAfterTheFatalError", {"guess_a", true, "3\nk"},
+      {"EndOfKeysFromAPipeAfterTheFatalError", {.program = "guess_a", .no_disk = true, .stdin_text = "3\nk"},
        [](ProbedRun&) {},
        End::exit_code, 1,
        [](ProbedRun& r) {
@@ -901,7 +901,7 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 0,
        [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Tack:", 0ms)) << r.tmux().capture().dump(); },
        Place{17, 1}},
-      {"EndOfKeysFromAPipeAfterTheBreak", {"guess_b", false, "12\x03"},
+      {"EndOfKeysFromAPipeAfterTheBreak", {.program = "guess_b", .stdin_text = "12\x03"},
        [](ProbedRun&) {},
        End::exit_code, 0,
        [](ProbedRun& r) {
@@ -1032,7 +1032,7 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_NE(s.dump().find("GUESS_A : out of memory"), std::string::npos) << s.dump();
        }},
-      {"TerminalClosedWhileStopped", {"guess_b"},
+      {"TerminalClosedWhileStopped", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          const pid_t pid = r.child();
