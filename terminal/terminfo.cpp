@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace guess {
 
@@ -71,6 +72,10 @@ TerminfoFacts read_terminfo(const char* term) {
   f.erase_fills_background = has_flag("bce");
   f.truecolor = has_flag("RGB") || has_flag("Tc") || tigetnum(const_cast<char*>("RGB")) > 0;
   f.cursor_style_reset = plain_string("Se");
+  {
+    const char* cs = tigetstr(const_cast<char*>("Cs"));
+    f.cursor_colour = cs != nullptr && cs != reinterpret_cast<const char*>(-1) && std::string_view(cs).starts_with("\x1b]12;");
+  }
   f.keypad_on = key_string("smkx");
   f.keypad_off = key_string("rmkx");
   // Both or neither: a mode that could not be left is not entered.

@@ -15,6 +15,7 @@ struct TerminfoFacts {
   bool truecolor = false;               // RGB or Tc: 24-bit colour sequences work
   std::string cursor_style_reset;       // Se: back to the terminal's own cursor; empty where not said
   std::string keypad_on, keypad_off;    // smkx, rmkx: the keypad mode the key strings are for, and back
+  bool cursor_colour = false;           // Cs: the terminal takes a cursor colour (OSC 12)
   std::vector<KeyString> key_strings;   // the entry's strings of key_string_capabilities()
   // An entry was found for $TERM. Without one (TERM unset, a name this host
   // has no entry for) these are what an xterm has.

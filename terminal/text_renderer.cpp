@@ -1,6 +1,7 @@
 #include "terminal/text_renderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -572,15 +573,28 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
   valid_ = true;
   cursor_visible_ = visible;
   cursor_shape_ = cursor;
-  if (best.out().empty()) return;
+  std::string body;
+  if (visible && sets_cursor_colour_) {
+    const int fg = foreground(screen.cell(std::max(want_row, 1), std::max(want_col, 1)).attr);
+    if (fg != cursor_colour_) {
+      // Before the cursor shows, so that it never shows in the old colour.
+      char osc[32];
+      const codes::Rgb8 c = codes::PC_RGB[static_cast<std::size_t>(fg)];
+      std::snprintf(osc, sizeof osc, "\x1b]12;rgb:%02x/%02x/%02x\x07", c.r, c.g, c.b);
+      body = osc;
+      cursor_colour_ = fg;
+    }
+  }
+  if (best.out().empty() && body.empty()) return;
+  body += best.out();
   // One short write is taken in whole; only a large update, or one that
   // clears the screen first, could be seen half-drawn.
-  if (!full && best.out().size() <= UNWRAPPED_UPDATE_MAX) {
-    out += best.out();
+  if (!full && body.size() <= UNWRAPPED_UPDATE_MAX) {
+    out += body;
     return;
   }
   out += SYNC_BEGIN;
-  out += best.out();
+  out += body;
   out += SYNC_END;
 }
 

@@ -55,7 +55,14 @@ class TextRenderer {
   void render(const TextScreen& screen, CursorShape cursor, TerminalSize size, std::string& out);
   // The terminal's contents are unknown (first frame, resize, back from the
   // graphics screen, back from a stop): the next render clears and draws all.
-  void invalidate() { valid_ = false; notice_shown_ = false; }
+  void invalidate() { valid_ = false; notice_shown_ = false; cursor_colour_ = -1; }
+  // Whether the terminal takes a cursor colour (OSC 12): then the visible
+  // cursor has the colour of the text under it, as the PC's has, sent
+  // whenever that colour changes (within the line being typed it does not).
+  void set_cursor_colour(bool on) {
+    sets_cursor_colour_ = on;
+    cursor_colour_ = -1;
+  }
 
   // What the terminal shows in a cell, as far as this renderer knows.
   struct Shown {
@@ -83,6 +90,8 @@ class TextRenderer {
   bool cursor_visible_ = false;
   CursorShape cursor_shape_ = CursorShape::hidden;
   std::uint64_t scrolls_seen_ = 0;
+  bool sets_cursor_colour_ = false;
+  int cursor_colour_ = -1;  // the PC colour the terminal's cursor has; -1 unknown
 };
 
 }  // namespace guess

@@ -337,6 +337,53 @@ TEST(TextRenderer, TypedCharacterIsSentAsItself) {
   }
 }
 
+// Where the terminal takes a cursor colour, the visible cursor has the colour
+// of the text under it, sent when that changes: not with each echo of a line.
+TEST(TextRenderer, CursorTakesTheColourOfTheTextUnderIt) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "cursor colour" : "no cursor colour");
+    std::mt19937 rng(5);
+    TextScreen screen = prompt_screen();
+    Rig rig({25, 80}, TextColors::ansi16, true);
+    rig.renderer.set_cursor_colour(on);
+    int sent = 0, last_under = -1;
+    for (int frame = 0; frame < 200; ++frame) {
+      ConsoleState& st = screen.state();
+      const int pick = static_cast<int>(rng() % 10);
+      if (pick == 0) {
+        st.foreground = static_cast<int>(rng() % 16);  // a new prompt in another colour
+        st.cursor_row = 1 + static_cast<int>(rng() % 24);
+        st.cursor_col = 1;
+        screen.print_text("Prompt: ");
+      } else if (pick == 1) {
+        rig.renderer.invalidate();
+        rig.term.feed("\x1b[2J");
+        rig.vterm.feed("\x1b[2J");
+      } else if (st.cursor_col < TEXT_COLUMNS) {
+        screen.print_char(static_cast<std::uint8_t>('0' + rng() % 10));
+      }
+      const CursorShape cursor = rng() % 5 == 0 ? CursorShape::hidden : CursorShape::underline;
+      ASSERT_EQ(rig.show(screen, cursor), "") << "frame " << frame;
+      sent += rig.last.find("\x1b]12;") != std::string::npos;
+      if (!on) {
+        EXPECT_EQ(rig.term.cursor_colour(), -1) << "frame " << frame;
+      } else if (cursor != CursorShape::hidden) {
+        const int col = std::min(st.cursor_col, TEXT_COLUMNS);
+        EXPECT_EQ(rig.term.cursor_colour(), screen.cell(st.cursor_row, col).attr & 0x0F) << "frame " << frame;
+      }
+      // Sent only when the colour under the cursor changes.
+      const int under = cursor == CursorShape::hidden ? -1 : screen.cell(st.cursor_row, std::min(st.cursor_col, TEXT_COLUMNS)).attr & 0x0F;
+      if (pick > 1 && under >= 0 && under == last_under) {
+        EXPECT_EQ(rig.last.find("\x1b]12;"), std::string::npos) << "the same colour again, frame " << frame;
+      }
+      if (under >= 0) last_under = pick == 1 ? -1 : under;
+    }
+    if (on) {
+      EXPECT_GT(sent, 5);
+    }
+  }
+}
+
 // Small updates go alone in their one write; large ones, and every one
 // that clears the screen first, in synchronized output.
 TEST(TextRenderer, OnlyLargeUpdatesAreWrapped) {

@@ -1,6 +1,7 @@
 #include "support/terminal_model.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "console/cp437.h"
 
@@ -100,6 +101,22 @@ std::string TerminalModel::escape(std::string_view bytes, std::size_t* at) {
     if (j >= bytes.size()) return "a CSI without its final byte";
     *at = j + 1;
     return csi(bytes.substr(i + 2, j - i - 2), bytes[j]);
+  }
+  if (next == ']') {
+    // OSC: only the cursor's colour, one of the PC's sixteen.
+    std::size_t j = i + 2;
+    while (j < bytes.size() && bytes[j] != '\x07' && bytes[j] != '\x1b') ++j;
+    if (j >= bytes.size()) return "an OSC without its end";
+    const std::string_view body = bytes.substr(i + 2, j - i - 2);
+    *at = bytes[j] == '\x07' ? j + 1 : j + 2;
+    if (bytes[j] == '\x1b' && (j + 1 >= bytes.size() || bytes[j + 1] != '\\')) return "an OSC cut short";
+    unsigned r = 0, g = 0, b = 0;
+    char tail = 0;
+    if (body.size() != 15 || std::sscanf(std::string(body).c_str(), "12;rgb:%2x/%2x/%2x%c", &r, &g, &b, &tail) != 3)
+      return "unexpected OSC " + std::string(body);
+    cursor_colour_ = pc_from_rgb(static_cast<int>(r), static_cast<int>(g), static_cast<int>(b));
+    if (cursor_colour_ < 0) return "a cursor colour that is none of the PC's";
+    return {};
   }
   if (!xterm_) return "an escape that is no CSI";
   if (next == '(' || next == ')') {

@@ -3,7 +3,7 @@
 // - renderer: strictly what the text renderer may send: absolute and relative
 //   cursor moves, carriage return, line feed and backspace, erasing to the
 //   line end and in the display, a scroll region, SGR colours and blink,
-//   cursor visibility and shape, synchronized output. Anything else, or text
+//   cursor visibility, shape and colour (OSC 12), synchronized output. Anything else, or text
 //   that would rely on the automatic wrap at the row end, is a fault.
 // - xterm: what a program may send an xterm-256color terminal besides that
 //   (what ncurses writes): the wrap at the row end, every erase (of the saved
@@ -69,6 +69,8 @@ class TerminalModel {
   bool cursor_visible() const { return visible_; }
   CursorShape shape() const { return shape_; }
   int sync_depth() const { return sync_; }
+  // The PC colour last set for the cursor (OSC 12); -1 while none was.
+  int cursor_colour() const { return cursor_colour_; }
   bool full_region() const { return top_ == 1 && bottom_ == size_.rows; }
 
  private:
@@ -98,6 +100,7 @@ class TerminalModel {
   bool visible_ = true;
   CursorShape shape_ = CursorShape::block;
   int sync_ = 0;
+  int cursor_colour_ = -1;
 };
 
 }  // namespace guess::test

@@ -1,0 +1,66 @@
+// What a run changes in the user's terminal besides the screen, and how each
+// change is given back: the keypad mode of the terminal's entry, the window's
+// default background (the PC's black, colour register 0) and the cursor's
+// colour, and the cursor style, which goes back to the one the terminal
+// reported at the start. Pure: the terminal's facts and answers in, bytes out.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "terminal/terminfo.h"
+
+namespace guess {
+
+class TerminalChanges {
+ public:
+  TerminalChanges() = default;
+  // term: $TERM. A terminal that could print what it does not know (the
+  // Linux console and its kin, `dumb`, a terminal type without an entry),
+  // or an output that is no terminal, gets none of it. Questions are asked
+  // only where the answers can be read (keys from the terminal).
+  TerminalChanges(const TerminfoFacts& entry, std::string_view term, bool output_is_terminal, bool input_is_terminal);
+
+  // What goes out first: the keypad mode, the colours where the entry says
+  // the terminal takes them (the cursor colour's string, Cs), and the
+  // questions, unanswered as yet: the cursor style (DECRQSS), the default
+  // background (whose answer shows that the terminal takes colours), then the
+  // device attributes, which every such terminal answers last.
+  std::string start();
+  // A terminal's reply, as the key decoder sets it apart; what to send now:
+  // the colours, once an answer has shown that the terminal takes them.
+  std::string take_reply(std::string_view reply);
+  // What takes the terminal again after a stop, whose hand-back gave it all
+  // back: the keypad mode and the colours, no questions.
+  std::string resume() const;
+  // Whether every question of start() has its answer (true when none was asked).
+  bool answered() const { return !asked_ || answered_; }
+
+  // Whether the run sets the cursor colour (the renderer does, OSC 12) and the background.
+  bool sets_colours() const { return colours_; }
+  // The colours given back: before the clear after the graphics mode and
+  // before the prompt row is erased, so that both take the terminal's own.
+  std::string colours_back() const;
+  // All of it given back, for every end: the keypad mode, the colours and
+  // the cursor style (the one the terminal reported, else the entry's Se,
+  // else the generic reset); empty for a terminal that would print it.
+  std::string give_back() const;
+
+  // The colour the window's default background is set to: the PC's black.
+  static constexpr std::string_view BACKGROUND = "\x1b]11;rgb:00/00/00\x1b\\";
+
+ private:
+  std::string colours_on();
+
+  bool speaks_ = false;  // takes escape strings it does not know without printing them
+  bool asked_ = false, answered_ = false;
+  bool colours_ = false;
+  std::string keypad_on_, keypad_off_;
+  std::string entry_style_;     // Se
+  std::string reported_style_;  // from the DECRQSS answer: CSI Ps SP q
+};
+
+// The cursor style in a DECRQSS answer for "SP q" (DCS 1 $ r Ps SP q ST),
+// as the sequence that sets it; empty for any other reply or an invalid one.
+std::string cursor_style_from_reply(std::string_view reply);
+
+}  // namespace guess

@@ -1,0 +1,123 @@
+#include "terminal/terminal_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace guess {
+namespace {
+
+std::string printable(std::string_view bytes) {
+  std::string s;
+  for (unsigned char c : bytes) {
+    if (c == 0x1b) s += "ESC";
+    else if (c < 32 || c >= 127) s += "\\x" + std::to_string(c);
+    else s += static_cast<char>(c);
+  }
+  return s;
+}
+
+constexpr std::string_view ASK = "\x1bP$q q\x1b\\";
+constexpr std::string_view ASK_BACKGROUND = "\x1b]11;?\x1b\\";
+constexpr std::string_view ASK_ATTRIBUTES = "\x1b[c";
+constexpr std::string_view BACKGROUND = "\x1b]11;rgb:00/00/00\x1b\\";
+constexpr std::string_view COLOURS_BACK = "\x1b]112\x1b\\\x1b]111\x1b\\";
+
+// Each terminal type's start and give-back, from its real entry, before any
+// answer: what the entry says alone.
+TEST(TerminalChanges, FromTheEntryOfEachTerminal) {
+  struct Case {
+    const char* term;
+    bool output_tty, input_tty;
+    std::string start, give_back;
+  };
+  const std::string xterm_keypad_on = "\x1b[?1h\x1b=", xterm_keypad_off = "\x1b[?1l\x1b>";
+  const Case cases[] = {
+      // The entry names a cursor colour: the colours at once, the style asked.
+      {"xterm-256color", true, true, xterm_keypad_on + std::string(BACKGROUND) + std::string(ASK) + std::string(ASK_ATTRIBUTES),
+       xterm_keypad_off + std::string(COLOURS_BACK) + "\x1b[2 q"},
+      // No cursor colour in the entry: asked whether it takes colours; Se.
+      {"st-256color", true, true, xterm_keypad_on + std::string(ASK) + std::string(ASK_BACKGROUND) + std::string(ASK_ATTRIBUTES),
+       xterm_keypad_off + "\x1b[2 q"},
+      // No Se either: the generic reset until the terminal says its style.
+      {"rxvt-unicode-256color", true, true, "\x1b=" + std::string(ASK) + std::string(ASK_BACKGROUND) + std::string(ASK_ATTRIBUTES),
+       "\x1b>\x1b[0 q"},
+      // Keys from a pipe: nothing asked, the rest as the entry says.
+      {"xterm-256color", true, false, xterm_keypad_on + std::string(BACKGROUND),
+       xterm_keypad_off + std::string(COLOURS_BACK) + "\x1b[2 q"},
+      // Terminals that would print what they do not know, and no terminal.
+      {"linux", true, true, "", ""},
+      {"dumb", true, true, "", ""},
+      {"no-such-terminal-type", true, true, "", ""},
+      {"", true, true, "", ""},
+      {"xterm-256color", false, true, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.output_tty ? "" : ", output no terminal") + (c.input_tty ? "" : ", keys from a pipe"));
+    TerminalChanges t(read_terminfo(c.term[0] ? c.term : "dumb"), c.term, c.output_tty, c.input_tty);
+    EXPECT_EQ(printable(t.start()), printable(c.start));
+    EXPECT_EQ(printable(t.give_back()), printable(c.give_back));
+    EXPECT_EQ(t.answered(), !c.input_tty || c.start.empty());
+    // Taken again after a stop: the same modes, no questions.
+    const std::string again = t.resume();
+    EXPECT_EQ(again.find("\x1b[c"), std::string::npos);
+    EXPECT_EQ(printable(again), printable(c.start.substr(0, c.start.find("\x1bP$q"))));
+  }
+}
+
+// The answers, whenever they come: the reported style is given back exactly;
+// an answer about the background turns the colours on; the device
+// attributes close the round; garbage changes nothing.
+TEST(TerminalChanges, AnswersDecideTheStyleAndTheColours) {
+  const TerminfoFacts urxvt = read_terminfo("rxvt-unicode-256color");
+  ASSERT_FALSE(urxvt.key_strings.empty());
+  {
+    TerminalChanges t(urxvt, "rxvt-unicode-256color", true, true);
+    t.start();
+    EXPECT_FALSE(t.sets_colours());
+    EXPECT_EQ(t.take_reply("\x1b]11;rgb:ffff/ffff/ffff\x1b\\"), BACKGROUND);
+    EXPECT_TRUE(t.sets_colours());
+    EXPECT_EQ(t.take_reply("\x1b]11;rgb:0000/0000/0000\x07"), "") << "set once";
+    EXPECT_FALSE(t.answered());
+    EXPECT_EQ(t.take_reply("\x1b[?1;2c"), "");
+    EXPECT_TRUE(t.answered());
+    EXPECT_EQ(printable(t.give_back()), printable("\x1b>" + std::string(COLOURS_BACK) + "\x1b[0 q"));
+    EXPECT_EQ(printable(t.colours_back()), printable(COLOURS_BACK));
+  }
+  struct StyleCase {
+    std::string reply;
+    std::string given_back;
+  };
+  const StyleCase styles[] = {
+      {"\x1bP1$r2 q\x1b\\", "\x1b[2 q"},      // steady block
+      {"\x1bP1$r1 q\x1b\\", "\x1b[1 q"},      // blinking block
+      {"\x1bP1$r6 q\x07", "\x1b[6 q"},        // ended by BEL
+      {"\x1bP1$r0 q\x1b\\", "\x1b[0 q"},
+      {"\x1bP0$r\x1b\\", "\x1b[2 q"},         // not understood: the entry's Se
+      {"\x1bP1$r7 q\x1b\\", "\x1b[2 q"},      // no such style
+      {"\x1bP1$r12 q\x1b\\", "\x1b[2 q"},
+      {"\x1bP1$r q\x1b\\", "\x1b[2 q"},
+      {"\x1bP1$r2;3 q\x1b\\", "\x1b[2 q"},
+      {"\x1bP1$r2 q", "\x1b[2 q"},            // no terminator
+      {"\x1bP1$r0m\x1b\\", "\x1b[2 q"},       // an answer about something else
+  };
+  const TerminfoFacts st = read_terminfo("st-256color");
+  for (const StyleCase& c : styles) {
+    SCOPED_TRACE(printable(c.reply));
+    TerminalChanges t(st, "st-256color", true, true);
+    t.start();
+    EXPECT_EQ(t.take_reply(c.reply), "");
+    EXPECT_TRUE(t.give_back().ends_with(c.given_back)) << printable(t.give_back());
+  }
+  // Answers after the device attributes belong to no question of ours.
+  TerminalChanges t(st, "st-256color", true, true);
+  t.start();
+  t.take_reply("\x1b[?62;22c");
+  t.take_reply("\x1bP1$r1 q\x1b\\");
+  EXPECT_EQ(t.take_reply("\x1b]11;rgb:ffff/ffff/ffff\x1b\\"), "");
+  EXPECT_TRUE(t.give_back().ends_with("\x1b[2 q"));
+  EXPECT_FALSE(t.sets_colours());
+}
+
+}  // namespace
+}  // namespace guess
