@@ -36,7 +36,27 @@ std::string shown(std::string_view arg) {
   return s;
 }
 
+// "kitty, sixel or blocks"
+std::string presenter_list(const ProgramInfo& program) {
+  std::string s;
+  const std::size_t n = program.presenters.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i > 0) s += i + 1 == n ? " or " : ", ";
+    s += program.presenters[i];
+  }
+  return s;
+}
+
 }  // namespace
+
+std::string graphics_setting_warning(const ProgramInfo& program, const char* setting) {
+  if (setting == nullptr || program.presenters.empty()) return {};
+  const std::string_view value(setting);
+  for (const std::string_view name : program.presenters)
+    if (value == name) return {};
+  return std::string(program.name) + ": GUESS_GRAPHICS='" + shown(value) + "' is none of " + presenter_list(program) +
+         "; the logo is drawn as the terminal allows\n";
+}
 
 std::vector<KeyHelp> key_help() {
   std::vector<KeyHelp> rows;
@@ -76,8 +96,8 @@ std::string help_text(const ProgramInfo& program) {
   if (program.edition.shows_logo) {
     s += "  GUESS_DRIVE_A   the folder that stands for drive A: (default: drive_a beside\n"
          "                  the program, else the one installed with it)\n"
-         "  GUESS_GRAPHICS  how the logo is drawn: kitty, sixel or blocks (default: what\n"
-         "                  the terminal answers it supports)\n";
+         "  GUESS_GRAPHICS  how the logo is drawn: " + presenter_list(program) + " (default:\n"
+         "                  what the terminal answers it supports)\n";
   }
   s += "  COLORTERM       truecolor or 24bit: the PC's exact colours; else 16 colours\n"
        "  TERM            the terminal's terminfo entry: what it can show and how\n";

@@ -15,6 +15,9 @@ struct ProgramInfo {
   std::string_view name;      // the executable's name
   std::string_view language;  // of its texts, in English
   const Edition& edition;     // whether it draws the logo (and reads drive A:)
+  // The names GUESS_GRAPHICS takes: the logo's presenters built into this
+  // program (none for a program without the logo).
+  std::span<const std::string_view> presenters = {};
 };
 
 struct CommandLine {
@@ -28,6 +31,11 @@ struct CommandLine {
 CommandLine read_command_line(const ProgramInfo& program, std::span<const char* const> args);
 
 std::string help_text(const ProgramInfo& program);
+
+// The one line for standard error when GUESS_GRAPHICS (setting; null: unset)
+// names no presenter of this program, else nothing. The program then makes
+// its own choice, as without the setting.
+std::string graphics_setting_warning(const ProgramInfo& program, const char* setting);
 std::string version_text(const ProgramInfo& program);
 
 // The line editor's keys grouped by what they do, in the editor's order,

@@ -12,7 +12,10 @@
 namespace guess {
 namespace {
 
-const ProgramInfo FINNISH{"guess_a", "Finnish", FINNISH_EDITION};
+constexpr std::string_view ALL_PRESENTERS[] = {"kitty", "sixel", "blocks"};
+constexpr std::string_view WITHOUT_SIXEL[] = {"kitty", "blocks"};
+const ProgramInfo FINNISH{"guess_a", "Finnish", FINNISH_EDITION, ALL_PRESENTERS};
+const ProgramInfo FINNISH_WITHOUT_SIXEL{"guess_a", "Finnish", FINNISH_EDITION, WITHOUT_SIXEL};
 const ProgramInfo SWEDISH{"guess_b", "Swedish", SWEDISH_EDITION};
 
 CommandLine read(const ProgramInfo& p, std::vector<const char*> args) { return read_command_line(p, args); }
@@ -127,6 +130,41 @@ TEST(CommandLine, KeyHelpGroupsTheEditorsTableInOrder) {
   std::sort(grouped.begin(), grouped.end());
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(grouped, listed);
+}
+
+
+TEST(CommandLine, HelpNamesThePresentersBuiltIn) {
+  EXPECT_NE(help_text(FINNISH).find("how the logo is drawn: kitty, sixel or blocks"), std::string::npos);
+  const std::string without = help_text(FINNISH_WITHOUT_SIXEL);
+  EXPECT_NE(without.find("how the logo is drawn: kitty or blocks"), std::string::npos);
+  EXPECT_EQ(without.find("sixel"), std::string::npos);
+}
+
+TEST(CommandLine, AGraphicsSettingThatNamesNoPresenterIsWarnedOfInOneSafeLine) {
+  struct Case {
+    const ProgramInfo* program;
+    const char* setting;
+    std::string warning;
+  };
+  const std::string tail = " is none of kitty, sixel or blocks; the logo is drawn as the terminal allows\n";
+  const Case cases[] = {
+      {&FINNISH, nullptr, ""},
+      {&FINNISH, "kitty", ""},
+      {&FINNISH, "sixel", ""},
+      {&FINNISH, "blocks", ""},
+      {&FINNISH, "", "guess_a: GUESS_GRAPHICS=''" + tail},
+      {&FINNISH, "Kitty", "guess_a: GUESS_GRAPHICS='Kitty'" + tail},
+      {&FINNISH, "foo", "guess_a: GUESS_GRAPHICS='foo'" + tail},
+      {&FINNISH, "\x1b]0;x\x07\n", "guess_a: GUESS_GRAPHICS='\\x1b]0;x\\x07\\x0a'" + tail},
+      {&FINNISH_WITHOUT_SIXEL, "sixel",
+       "guess_a: GUESS_GRAPHICS='sixel' is none of kitty or blocks; the logo is drawn as the terminal allows\n"},
+      // A program without the logo has no use for the setting.
+      {&SWEDISH, "foo", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting ? c.setting : "(unset)");
+    EXPECT_EQ(graphics_setting_warning(*c.program, c.setting), c.warning);
+  }
 }
 
 }  // namespace
