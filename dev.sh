@@ -22,6 +22,7 @@ TEST_PACKAGES=(
   clang libclang-rt-14-dev                       # fuzz targets, the clang build
   libbenchmark-dev                               # benchmarks
   dpkg-dev lintian man-db file                   # install and package checks
+  imagemagick                                    # the README's picture recipes, run as written
   emscripten nodejs chromium python3             # the web page and its browser tests
   xvfb xterm mlterm kitty xdotool x11-apps x11-utils  # real terminals on a virtual display
   xfonts-base xfonts-terminus fonts-dejavu-core libgl1-mesa-dri zlib1g-dev

@@ -2,7 +2,7 @@
 # ctest test labelled `stage` and its name, so that the test workflow preset
 # runs them in order (`cmake --workflow --preset test`). Only where asked for
 # (the `test` configure preset): a plain ctest of build/ does not start them.
-option(GUESS_TEST_STAGES "Register the test command's other stages (package, page, fuzz, clang, sanitizers) as tests" OFF)
+option(GUESS_TEST_STAGES "Register the test command's other stages (package, README, page, fuzz, clang, sanitizers) as tests" OFF)
 if(NOT GUESS_TEST_STAGES)
   return()
 endif()
@@ -16,6 +16,8 @@ endfunction()
 
 # The install layouts of this build, then a packager's build and its .deb.
 guess_stage(package 1800 ${CMAKE_SOURCE_DIR}/tests/package/run.sh ${CMAKE_BINARY_DIR})
+# The README's shell blocks, run as written on a fresh copy of the tree.
+guess_stage(readme 1800 ${CMAKE_SOURCE_DIR}/tests/readme/run_blocks.sh)
 # The page built with emscripten, then played in headless chromium.
 guess_stage(page 1800 ${CMAKE_COMMAND} --workflow --preset web)
 # Each fuzz target for a bounded time (FUZZ_SECONDS).

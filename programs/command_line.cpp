@@ -1,6 +1,7 @@
 #include "programs/command_line.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "console/line_editor.h"
@@ -52,8 +53,12 @@ std::string presenter_list(const ProgramInfo& program) {
 std::string graphics_setting_warning(const ProgramInfo& program, const char* setting) {
   if (setting == nullptr || program.presenters.empty()) return {};
   const std::string_view value(setting);
+  // Named in any case, as the presenter choice reads it.
+  const auto same = [](std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+  };
   for (const std::string_view name : program.presenters)
-    if (value == name) return {};
+    if (same(value, name)) return {};
   return std::string(program.name) + ": GUESS_GRAPHICS='" + shown(value) + "' is none of " + presenter_list(program) +
          "; the logo is drawn as the terminal allows\n";
 }
