@@ -1,5 +1,6 @@
 #include "graphics/choice.h"
 
+#include <span>
 #include <vector>
 
 #include "graphics/sixel.h"
@@ -61,10 +62,23 @@ std::optional<std::vector<std::string_view>> device_attributes(std::string_view 
 
 }  // namespace
 
+// The names the setting takes, in the help's order; sixel only where it is built in.
+constexpr std::string_view PRESENTER_NAMES[] = {"kitty", "sixel", "blocks"};
+constexpr Presenter NAMED_PRESENTERS[] = {Presenter::kitty, Presenter::sixel, Presenter::blocks};
+constexpr std::string_view PRESENTER_NAMES_WITHOUT_SIXEL[] = {"kitty", "blocks"};
+
+std::span<const std::string_view> graphics_setting_names() {
+  if (sixel_available()) return PRESENTER_NAMES;
+  return PRESENTER_NAMES_WITHOUT_SIXEL;
+}
+
+// A presenter that is not built in is no setting: the choice is then made
+// as without one.
 std::optional<Presenter> presenter_setting(std::string_view setting) {
-  if (equal_ignoring_case(setting, "kitty")) return Presenter::kitty;
-  if (equal_ignoring_case(setting, "sixel")) return Presenter::sixel;
-  if (equal_ignoring_case(setting, "blocks")) return Presenter::blocks;
+  for (std::size_t i = 0; i < std::size(PRESENTER_NAMES); ++i) {
+    if (NAMED_PRESENTERS[i] == Presenter::sixel && !sixel_available()) continue;
+    if (equal_ignoring_case(setting, PRESENTER_NAMES[i])) return NAMED_PRESENTERS[i];
+  }
   return std::nullopt;
 }
 

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   constexpr const guess::ListedEdition& listed = guess::LISTED_EDITIONS[GUESS_EDITION_INDEX];
   static_assert(listed.links_logo == bool(GUESS_EDITION_LOGO), "the build links the logo where the list says so");
 #if GUESS_EDITION_LOGO
-  return guess::run_program({{listed.program, listed.language, *listed.edition}, *listed.edition, guess::show_logo,
+  return guess::run_program({{listed.program, listed.language, *listed.edition, guess::graphics_setting_names()},
+                             *listed.edition, guess::show_logo,
                              guess::make_graphics_display},
                             argc, argv);
 #else

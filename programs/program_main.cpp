@@ -75,6 +75,8 @@ int run_program(const Program& program, int argc, char** argv) {
   const Edition& edition = program.edition;
   const LogoDisplay show_logo = program.show_logo;
   const GraphicsDisplayMaker graphics = program.graphics;
+  // Said before the terminal is taken, where the shell still shows it.
+  std::fputs(graphics_setting_warning(program.info, std::getenv("GUESS_GRAPHICS")).c_str(), stderr);
   prepare_for_out_of_memory(edition.module_name);
   ProgramEnd end;
   try {

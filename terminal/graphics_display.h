@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,5 +60,8 @@ class GraphicsDisplay {
 
 // The display on the renderer of this library.
 std::unique_ptr<GraphicsDisplay> make_graphics_display();
+
+// The presenters GUESS_GRAPHICS can name in this build, in lower case.
+std::span<const std::string_view> graphics_setting_names();
 
 }  // namespace guess

@@ -82,6 +82,12 @@ TEST(CommandLineE2E, ThroughPipes) {
       {"printf '3\\n\\n' | ./guess_a --nonsense 2>/dev/null | wc -c", "0\n", 0},
       {"./guess_a --nonsense 2>&1 >/dev/null </dev/null", "guess_a: unknown option '--nonsense'\n" + hint, 2},
       {"./guess_a stray words 2>&1 | cat; exit ${PIPESTATUS[0]}", "guess_a: unexpected argument 'stray'\n" + hint, 2},
+      // A graphics setting that names no presenter: one line before the game,
+      // which then runs as without it; other programs have no use for it.
+      {"printf '3\\n\\n' | GUESS_GRAPHICS=foo ./guess_a 2>&1 >/dev/null",
+       "guess_a: GUESS_GRAPHICS='foo' is none of kitty, sixel or blocks; the logo is drawn as the terminal allows\n", 0},
+      {"printf '3\\n\\n' | GUESS_GRAPHICS=Blocks ./guess_a 2>&1 >/dev/null | wc -c", "0\n", 0},
+      {"printf '3\\n\\n' | GUESS_GRAPHICS=foo ./guess_b 2>&1 >/dev/null | wc -c", "0\n", 0},
   };
   for (const Pipe& p : pipes) {
     SCOPED_TRACE(p.command);
