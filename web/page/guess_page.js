@@ -12,9 +12,25 @@
   const SILENT = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'CapsLock', 'NumLock',
                           'ScrollLock', 'Dead', 'Process', 'Compose', 'Unidentified', 'Fn', 'FnLock']);
   const PASTE_PIECE = 1000;  // characters of pasted text handed over at once
+  // The keys that are the game's: their events are the program's and the
+  // browser does nothing with them. Every other key (F5, F11, F12, zoom,
+  // Ctrl+L, Ctrl+P, the developer tools, Alt with anything) stays the browser's.
+  // Typed characters, and Ctrl+V and Shift+Insert (the browser pastes, the
+  // text is typed), are the game's too.
+  const GAME_NAMED = new Set(['Enter', 'Backspace', 'Tab', 'Escape', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+                              'Insert', 'Delete', 'Home', 'End', 'PageUp', 'PageDown', 'Clear',
+                              'F1', 'F2', 'F3', 'F4', 'F6', 'F7', 'F8', 'F9', 'F10']);
+  // With Ctrl: those that the line editor names, and Ctrl+Break.
+  const GAME_CTRL = new Set(['b', 'c', 'e', 'f', 'j', 'k', 'n', 'r', 't', 'u', '[', '\\', ']',
+                             'ArrowLeft', 'ArrowRight', 'Home', 'End', 'Cancel', 'Pause']);
 
+  const SCREEN_WORDS = "The program's 80 by 25 text screen; its text follows as rows";
+  const LOGO_WORDS = 'The logo: the title NUMERON ARVAUS in orange letters above the numbers 1 to 100 in ten rows, ' +
+                     'each row in its own colour of the rainbow, on a starry sky from purple to orange';
   const $ = (id) => document.getElementById(id);
   const monitor = $('monitor'), screenBox = $('screen'), statusLine = $('status'), again = $('again');
+  const typing = $('typing'), picture = $('picture'), rowsBox = $('rows'), said = $('said');
+  const muteButton = $('mute'), fullscreenButton = $('fullscreen');
   const textCanvas = $('text'), blinkCanvas = $('blink'), graphicsCanvas = $('graphics'), cursorBox = $('cursor');
   const textCtx = textCanvas.getContext('2d'), blinkCtx = blinkCanvas.getContext('2d');
   const graphicsCtx = graphicsCanvas.getContext('2d');
@@ -32,6 +48,8 @@
   let state = 'choosing', program = null, exitStatus = null, endHow = null, running = null;
   let events = [], waiter = null;
   let beeps = 0, audio = null, soundUntil = 0, firstScreenMs = null;
+  let muted = false, touchSeen = false, composing = false;
+  try { muted = localStorage.getItem('guess-page-muted') === '1'; } catch (e) { /* no storage: sound on */ }
 
   // ABGR as the canvas's bytes are laid out on a little-endian machine.
   const pixel = (rgb, i) => 0xff000000 | (rgb[3 * i + 2] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i];
@@ -56,6 +74,7 @@
     graphicsCanvas.hidden = m !== 'graphics';
     textCanvas.hidden = blinkCanvas.hidden = m !== 'text';
     if (m === 'text') monitor.style.background = '';
+    picture.setAttribute('aria-label', m === 'graphics' ? LOGO_WORDS : SCREEN_WORDS);
     layout();
   }
 
@@ -71,16 +90,22 @@
     cursorBox.style.background = `rgb(${colors[3 * c]},${colors[3 * c + 1]},${colors[3 * c + 2]})`;
   }
 
-  // Fits the screen into the window at an integer scale of device pixels
-  // where it can, so that every pixel of the picture stays a square of pixels.
+  // The screen in the window's whole space (the header and the keys around
+  // it may scroll), so that browser zoom, which keeps the window's device
+  // pixels, never makes it smaller: a whole number of device pixels per PC
+  // pixel where that fills most of the space; otherwise the largest fit that
+  // still gives each PC pixel a device pixel (nearest neighbour: no column is
+  // lost); smoothed only when even one device pixel does not fit.
+  const FILL_MOST = 0.7;
   function layout() {
     const dpr = window.devicePixelRatio || 1;
     const w = mode === 'graphics' ? 640 : W, h = mode === 'graphics' ? 400 : H;  // the picture's pixels doubled
-    const fit = Math.min(monitor.clientWidth / w, monitor.clientHeight / h);
-    const whole = Math.floor(fit * dpr) / dpr;
-    const scale = whole * dpr >= 1 ? whole : fit;
+    const room = document.documentElement.clientWidth, tall = window.innerHeight;
+    const fit = Math.min(room / w, tall / h), whole = Math.floor(fit * dpr);
+    const scale = whole >= 1 && whole / (fit * dpr) >= FILL_MOST ? whole / dpr : fit;
     screenBox.style.width = `${w * scale}px`;
     screenBox.style.height = `${h * scale}px`;
+    screenBox.classList.toggle('smooth', scale * dpr < 1);
   }
 
   function wake() {
@@ -114,9 +139,11 @@
         textCtx.putImageData(textImage, 0, 0);
         blinkCtx.putImageData(blinkImage, 0, 0);
       }
+      const moved = cursor.row !== row || cursor.col !== col || cursor.shape !== shape;
       cursor = { row, col, shape };
       blinkCanvas.classList.toggle('blinking', cells.some((b, i) => i % 2 === 1 && (b & 0x80) !== 0));
       placeCursor();
+      if (changed || moved) textChanged();
       if (firstScreenMs === null && cells.some((b, i) => i % 2 === 0 && b !== 32 && b !== 0)) {
         firstScreenMs = performance.now();
       }
@@ -132,6 +159,7 @@
       // Around the picture: colour register 0, as the PC's border shows it.
       monitor.style.background = `rgb(${rgb[0]},${rgb[1]},${rgb[2]})`;
       cellsValid = false;  // the text mode starts from a fresh screen
+      textChanged();
     },
     takeEvent() { return events.shift() || null; },
     dropEvents() { events = []; },
@@ -146,7 +174,7 @@
       monitor.classList.add('flash');
       setTimeout(() => monitor.classList.remove('flash'), 120);
       // Sound needs a key press on the page first; beeps in a row sound as one.
-      if (!audio || audio.currentTime < soundUntil) return;
+      if (muted || !audio || audio.currentTime < soundUntil) return;
       soundUntil = audio.currentTime + 0.12;
       const osc = audio.createOscillator(), gain = audio.createGain();
       osc.type = 'square';
@@ -163,13 +191,62 @@
       cursorBox.hidden = true;
       statusLine.textContent = status === 0 ? 'The program has ended.' : `The program has ended (status ${status}).`;
       again.hidden = false;
-      setChooserEnabled(true);
+      textChanged();
       again.focus();
     },
   };
 
-  function setChooserEnabled(on) {
-    for (const b of document.querySelectorAll('#chooser button')) b.disabled = !on;
+  // The rows as text: the page's copy for screen readers, and what changed
+  // since they were last read out, a moment after the screen settles.
+  const rowBoxes = Array.from({ length: ROWS }, () => rowsBox.appendChild(document.createElement('div')));
+  let spoken = new Array(ROWS).fill(''), speakTimer = 0;
+  const SETTLE_MS = 250;
+  function rowText(r) {
+    let s = '';
+    for (let c = 0; c < COLS; ++c) s += String.fromCodePoint(glyphs ? glyphs[cells[2 * (r * COLS + c)]] : 32);
+    return s.replace(/ +$/, '');
+  }
+  function textChanged() {
+    mirrorLine();
+    if (!speakTimer) speakTimer = setTimeout(speak, SETTLE_MS);
+  }
+  function speak() {
+    speakTimer = 0;
+    const now = Array.from({ length: ROWS }, (_, r) => (mode === 'text' && cellsValid ? rowText(r) : ''));
+    const changed = [];
+    now.forEach((t, r) => {
+      if (t === spoken[r]) return;
+      rowBoxes[r].textContent = t;
+      changed.push(r);
+    });
+    // The line being typed is the text field's to say; a row changed with others is read out.
+    const typingRow = cursor.shape !== 0 && state === 'running' ? cursor.row - 1 : -1;
+    const told = changed.length === 1 && changed[0] === typingRow ? [] : changed.filter((r) => now[r] !== '');
+    spoken = now;
+    if (!told.length) return;
+    said.replaceChildren(...told.map((r) => {
+      const p = document.createElement('p');
+      p.textContent = now[r];
+      return p;
+    }));
+  }
+
+  // The text field holds the row being typed, its caret at the cursor: what
+  // a screen reader reads of it, and what a phone's keyboard sees around the
+  // caret. While an input method composes, the field is its own.
+  let mirrored = '';
+  function mirrorLine() {
+    if (composing) return;
+    const line = mode === 'text' && cellsValid && cursor.shape !== 0 && state === 'running' ? rowText(cursor.row - 1) : '';
+    const at = Math.min(cursor.col - 1, line.length);
+    mirrored = line;
+    if (typing.value !== line) typing.value = line;
+    if (document.activeElement === typing && (typing.selectionStart !== at || typing.selectionEnd !== at)) {
+      typing.setSelectionRange(at, at);
+    }
+    // Where the cursor is, so that a phone keeps that part of the page in view.
+    typing.style.left = `${(Math.min(cursor.col, COLS) - 1) * 100 / COLS}%`;
+    typing.style.top = `${(cursor.row - 1) * 100 / ROWS}%`;
   }
 
   const loaded = {};
@@ -189,26 +266,33 @@
   // Starts a program afresh. options.emptyDrive: drive A: without the logo
   // file; options.logo: the bytes of another one.
   async function start(name, options = {}) {
-    if (state === 'running' || state === 'loading') return;
+    if (state === 'loading') return;
+    if (state === 'running') {
+      // Another program while one runs: the page anew with that one (the running one ends).
+      location.assign(`${location.pathname}?program=${encodeURIComponent(name)}`);
+      return;
+    }
     const p = PROGRAMS[name];
+    if (cannotRun()) return;
     state = 'loading';
     program = name;
     exitStatus = endHow = null;
     events = [];
     cellsValid = false;
     again.hidden = true;
-    setChooserEnabled(false);
-    if (document.activeElement) document.activeElement.blur();
+    if (document.activeElement && document.activeElement !== typing) document.activeElement.blur();
     statusLine.textContent = 'Loading…';
     let module;
     try {
       await loadScript(p.script);
-      module = await window[p.factory]({ page: host });
+      // Emscripten's own words for a failure are for its developers: printed to the console only.
+      module = await window[p.factory]({ page: host, onAbort() {}, printErr: (t) => console.warn(t) });
     } catch (e) {
       delete loaded[p.script];
       state = 'choosing';
-      statusLine.textContent = `The program could not be loaded (${e.message || e}).`;
-      setChooserEnabled(true);
+      console.warn(e);
+      statusLine.textContent = `The program ${p.script.replace('.js', '').toUpperCase()} could not be loaded: a file of it ` +
+        'did not arrive whole. Check the connection and choose the program again.';
       return;
     }
     running = module;
@@ -217,28 +301,134 @@
     }
     if (options.logo && module.FS) module.FS.writeFile('/drive_a/LOGO.BMP', Uint8Array.from(options.logo));
     state = 'running';
-    statusLine.textContent = 'Running: type on the keyboard.';
+    statusLine.textContent = touch() ? 'Running: tap the screen to type; the keys under it give Enter, Esc and the rest.'
+                                     : 'Running: type on the keyboard.';
     module.callMain([]);
   }
 
+  const touch = () => touchSeen || matchMedia('(pointer: coarse)').matches;
+
+  // What keeps the programs from running here, said in plain words; false when nothing does.
+  function cannotRun() {
+    if (location.protocol === 'file:') {
+      statusLine.textContent = 'This page was opened from a file; its programs load only from a web server. ' +
+        'Serve the folder, for example with "python3 -m http.server" in it, and open http://localhost:8000/.';
+    } else if (typeof WebAssembly !== 'object') {
+      statusLine.textContent = 'This browser cannot run the programs: it has no WebAssembly (or it is turned off). ' +
+        'A current browser runs them.';
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  // Whether a key press is the game's (see GAME_NAMED).
+  function gameKey(e) {
+    const k = e.key, single = Array.from(k).length === 1;
+    if (e.metaKey || SILENT.has(k) || e.isComposing || e.keyCode === 229) return false;
+    if (e.ctrlKey && e.altKey) return single && !/^[a-z]$/i.test(k);  // AltGr on many layouts: a character
+    if (e.altKey) return false;
+    if (e.ctrlKey) return !e.shiftKey && GAME_CTRL.has(single ? k.toLowerCase() : k);
+    return single || GAME_NAMED.has(k);
+  }
+
+  const isPaste = (e) => (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'v' || e.key === 'V')) ||
+    (e.shiftKey && !e.ctrlKey && !e.altKey && e.key === 'Insert');
+
   document.addEventListener('keydown', (e) => {
-    if (!audio && window.AudioContext) audio = new AudioContext();
-    if (state !== 'running' || e.metaKey) return;
-    const k = e.key;
-    // The browser's paste gestures paste; the text arrives as typed keys.
-    if ((e.ctrlKey && (k === 'v' || k === 'V')) || (e.shiftKey && k === 'Insert')) return;
+    wakeSound();
+    if (state !== 'running' || isPaste(e) || !gameKey(e)) return;
     e.preventDefault();
-    if (SILENT.has(k)) return;
-    push({ text: k, code: e.code, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey, paste: false });
+    push({ text: e.key, code: e.code, shift: e.shiftKey, ctrl: e.ctrlKey, alt: e.altKey, paste: false });
   });
+
+  function wakeSound() {
+    if (!audio && window.AudioContext) audio = new AudioContext();
+  }
+
+  // Text as typed keys, each character as its key would type it, a line end as Enter.
+  function typeText(text) {
+    const chars = Array.from(text);
+    for (let i = 0; i < chars.length; i += PASTE_PIECE) {
+      push({ text: chars.slice(i, i + PASTE_PIECE).join(''), shift: false, ctrl: false, alt: false, paste: true });
+    }
+  }
+
+  // The text field: what a phone's keyboard (or an input method) types into it.
+  const FIELD_KEYS = { insertLineBreak: 'Enter', insertParagraph: 'Enter', deleteContentBackward: 'Backspace',
+                       deleteContentForward: 'Delete' };
+  typing.addEventListener('beforeinput', (e) => {
+    if (e.inputType === 'insertCompositionText') return;  // the input method's, until it ends
+    if (e.cancelable) e.preventDefault();
+    if (state !== 'running') return;
+    wakeSound();
+    const key = FIELD_KEYS[e.inputType];
+    if (key) push({ text: key, shift: false, ctrl: false, alt: false, paste: false });
+    else if (e.inputType.startsWith('insert')) typeText(e.data ?? (e.dataTransfer ? e.dataTransfer.getData('text/plain') : ''));
+  });
+  typing.addEventListener('compositionstart', () => { composing = true; });
+  typing.addEventListener('compositionend', () => {
+    composing = false;
+    // What the composition left in place of the row as it was: erased
+    // characters before the caret as Backspace, new ones typed. A composition
+    // that was cancelled leaves the row as it was and types nothing.
+    const before = Array.from(mirrored), after = Array.from(typing.value);
+    let same = 0;
+    while (same < before.length && same < after.length && before[same] === after[same]) ++same;
+    let tail = 0;
+    while (tail < before.length - same && tail < after.length - same &&
+           before[before.length - 1 - tail] === after[after.length - 1 - tail]) ++tail;
+    if (state === 'running') {
+      for (let i = same; i < before.length - tail; ++i) push({ text: 'Backspace', shift: false, ctrl: false, alt: false, paste: false });
+      typeText(after.slice(same, after.length - tail).join(''));
+    }
+    mirrorLine();
+  });
+  typing.addEventListener('input', () => { if (!composing) mirrorLine(); });
+
+  // A tap on the screen focuses the text field: a phone shows its keyboard.
+  picture.addEventListener('click', () => { typing.focus({ preventScroll: true }); mirrorLine(); });
+  picture.addEventListener('dblclick', toggleFullscreen);
+  document.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'touch' || touchSeen) return;
+    touchSeen = true;
+    document.body.classList.add('touch');
+    if (state === 'running') statusLine.textContent = 'Running: tap the screen to type; the keys under it give Enter, Esc and the rest.';
+  }, true);
+
+  // The keys a phone's keyboard lacks; a press keeps the focus (and the keyboard) where it is.
+  for (const b of document.querySelectorAll('#keys button')) {
+    b.addEventListener('pointerdown', (e) => e.preventDefault());
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', () => {
+      wakeSound();
+      if (state === 'running') push({ text: b.dataset.key, shift: false, ctrl: !!b.dataset.ctrl, alt: false, paste: false });
+    });
+  }
+
+  function showMuted() {
+    muteButton.textContent = muted ? 'Sound off' : 'Sound on';
+    muteButton.setAttribute('aria-pressed', String(muted));
+    muteButton.setAttribute('aria-label', 'Mute the beep');
+  }
+  muteButton.addEventListener('click', () => {
+    muted = !muted;
+    try { localStorage.setItem('guess-page-muted', muted ? '1' : '0'); } catch (e) { /* not remembered then */ }
+    showMuted();
+  });
+  showMuted();
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
+  }
+  fullscreenButton.addEventListener('click', toggleFullscreen);
+  if (!document.fullscreenEnabled) fullscreenButton.hidden = true;
 
   document.addEventListener('paste', (e) => {
     if (state !== 'running') return;
     e.preventDefault();
-    const chars = Array.from(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
-    for (let i = 0; i < chars.length; i += PASTE_PIECE) {
-      push({ text: chars.slice(i, i + PASTE_PIECE).join(''), shift: false, ctrl: false, alt: false, paste: true });
-    }
+    typeText(e.clipboardData ? e.clipboardData.getData('text/plain') : '');
   });
 
   // A button for each program, in the list's order.
@@ -253,6 +443,11 @@
   again.addEventListener('click', () => start(program));
   window.addEventListener('resize', layout);
   layout();
+
+  // Offline: the page's files kept by a service worker (not for a page from a file).
+  if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e));
+  }
 
   // For tests and for whoever looks: the screen as the program left it.
   window.guessPage = {
@@ -276,17 +471,12 @@
     },
     // Each row as text, blanks at its end dropped.
     rows() {
-      const out = [];
-      for (let r = 0; r < ROWS; ++r) {
-        let s = '';
-        for (let c = 0; c < COLS; ++c) s += String.fromCodePoint(glyphs ? glyphs[cells[2 * (r * COLS + c)]] : 32);
-        out.push(s.replace(/ +$/, ''));
-      }
-      return out;
+      return Array.from({ length: ROWS }, (_, r) => rowText(r));
     },
+    gameKey,
   };
 
   // A link may name the program to start: index.html?program=b
   const asked = new URLSearchParams(location.search).get('program');
-  if (asked && PROGRAMS[asked]) start(asked);
+  if (!cannotRun() && asked && PROGRAMS[asked]) start(asked);
 })();

@@ -672,21 +672,44 @@ test('no processor time while waiting at the menu', async () => {
   await browser.send('Performance.disable');
 });
 
-test('a resize keeps the screen whole, in proportion, at an integer scale where it fits', async () => {
+// The screen's box against the window: whole, in proportion, at a whole
+// number of device pixels per PC pixel where that fills most of the window,
+// else as large as it fits, and never below one device pixel per PC pixel
+// where the window has that many.
+async function expectFit(what) {
+  const f = await page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+    const t = document.getElementById('text');
+    return { x: r.x + scrollX, y: r.y + scrollY, width: r.width, height: r.height, dpr: devicePixelRatio,
+             vw: document.documentElement.clientWidth, vh: innerHeight, w: t.width, h: t.height,
+             smooth: document.getElementById('screen').classList.contains('smooth') }; })()`);
+  const fit = Math.min(f.vw / f.w, f.vh / f.h), k = Math.floor(fit * f.dpr), px = (f.width * f.dpr) / f.w;
+  assert.ok(Math.abs(f.width / f.height - f.w / f.h) < 0.01, `${what}: ${f.width} x ${f.height}`);
+  assert.ok(f.width <= f.vw + 0.5 && f.height <= f.vh + 0.5, `${what}: the screen fits the window`);
+  if (k >= 1 && k / (fit * f.dpr) >= 0.7) assert.ok(Math.abs(px - k) < 0.01, `${what}: ${px} device px per PC px, not ${k}`);
+  else assert.ok(Math.abs(f.width - f.w * fit) < 1, `${what}: as wide as it fits`);
+  assert.equal(f.smooth, fit * f.dpr < 1, `${what}: smoothed only below one device pixel`);
+  return { ...f, px };
+}
+
+test('a resize or a zoom keeps the screen whole, crisp and as large as the window allows', async () => {
   await open('c');
   await waitFor('the menu prompt', (r) => r[11] === '-');
-  const sizes = [[1000, 700, 1], [1920, 1200, 2], [2600, 1900, 3], [500, 380, 0], [1280, 900, 1]];
-  for (const [width, height, scale] of sizes) {
-    await browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+  // A zoom of z: the window's device pixels stay, its CSS pixels shrink by z.
+  const sizes = [[1000, 700, 1], [1920, 1200, 1], [2600, 1900, 1], [500, 380, 1], [1280, 900, 1], [640, 450, 2],
+                 [427, 300, 3], [1280, 800, 1.25], [390, 844, 3], [844, 390, 3]];
+  const devicePx = {};
+  for (const [width, height, dpr] of sizes) {
+    await browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: dpr, mobile: false });
     await sleep(100);
-    const box = await screenBox();
-    const monitor = await page(`(() => { const r = document.getElementById('monitor').getBoundingClientRect();
-      return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
-    assert.ok(Math.abs(box.width / box.height - 1.8) < 0.01, `${width} x ${height}: ${box.width} x ${box.height}`);
-    assert.ok(box.x >= monitor.x - 0.5 && box.y >= monitor.y - 0.5 && box.x + box.width <= monitor.x + monitor.width + 0.5 &&
-      box.y + box.height <= monitor.y + monitor.height + 0.5, `${width} x ${height}: the screen fits`);
-    if (scale > 0) assert.equal(box.width, 720 * scale, `${width} x ${height}`);
+    const f = await expectFit(`${width} x ${height} at ${dpr}`);
+    devicePx[`${width * dpr}x${height * dpr}`] = Math.max(devicePx[`${width * dpr}x${height * dpr}`] || 0, f.width * dpr);
+    if (width * dpr === 1280 && height * dpr === 900) {
+      // 1280 x 900 device pixels at 100 % and at 200 %: zoom makes the screen no smaller.
+      devicePx[`zoom${dpr}`] = f.width * dpr;
+    }
   }
+  assert.ok(devicePx.zoom2 >= devicePx.zoom1, `at 200 %: ${devicePx.zoom2} device px wide, at 100 %: ${devicePx.zoom1}`);
+  await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
   await type('2');
   await press('Enter');
   await waitFor('the best result after the resizes', (r) => r.includes('Nadie a llegado A la Lista'));
