@@ -193,12 +193,24 @@ function pictureMismatches(shot, picture) {
   return bad;
 }
 
-for (const t of EDITIONS) {
-  test(`guess_${t.program} played from its first screen to its end`, async () => {
-    await open(t.program);
+// The same play-through with a keyboard on a desktop, and on a phone in
+// portrait by touch: taps, the soft keyboard's text and the on-screen keys.
+const PLAYERS = [
+  { name: 'with a keyboard', type, press, click, setUp: async () => {}, tearDown: async () => {} },
+  { name: 'by touch on a phone', type: softType, press: tapKey, click: tap, setUp: phone, tearDown: desktop },
+];
+
+for (const t of EDITIONS) for (const player of PLAYERS) {
+  test(`guess_${t.program} played from its first screen to its end ${player.name}`, async () => {
+    const { type, press, click } = player;
+    await player.setUp();
+    await browser.goto(`${base}/index.html`);
+    if (player.setUp === phone) await expectPhoneLayout();
+    await click(`#chooser [data-program="${t.program}"]`);
     let screen = await waitFor('the menu prompt', (r) => r[t.promptRow - 1] === '-');
     assert.equal(screen[0], t.title);
     assert.equal(screen[1], '');
+    if (player.setUp === phone) assert.match(await page("document.getElementById('status').textContent"), /tap the screen/);
     assert.equal(screen[3], t.firstRule);
     assert.equal(screen[t.promptRow - 7], t.lastRule);
     assert.equal(screen[t.promptRow - 6], '');
@@ -265,7 +277,7 @@ for (const t of EDITIONS) {
     await expectBlinking(t.nameCol, nameEnd);
 
     await type('k');
-    if (t.program === 'a') await expectLogo();
+    if (t.program === 'a' && player.setUp !== phone) await expectLogo();
     await waitFor('the end', (r, s) => s.state === 'ended');
     assert.equal(await page('guessPage.exitStatus'), 0);
     assert.match(await page("document.getElementById('status').textContent"), /ended/);
@@ -283,7 +295,59 @@ for (const t of EDITIONS) {
     await click('#again');
     await waitFor('the first screen again', (r, s) => s.state === 'running' && r[t.promptRow - 1] === '-' && r[0] === t.title);
     assert.deepEqual(browser.errors, []);
+    await player.tearDown();
   });
+}
+
+// A phone in portrait: 390 x 844 CSS pixels, 3 device pixels to one, touch.
+async function phone() {
+  await browser.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
+  await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+}
+async function desktop() {
+  await browser.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+  await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
+}
+
+async function centre(selector) {
+  return page(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
+    e.scrollIntoView({ block: 'nearest' });
+    const r = e.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
+}
+
+async function tap(selector) {
+  const { x, y } = await centre(selector);
+  await browser.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+  await browser.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// A key of the row under the screen.
+function tapKey(key) {
+  return tap(`#keys [data-key="${key}"]`);
+}
+
+// What a phone's keyboard sends: a key of no name (229), then the text it
+// inserts. A tap on the screen first, for the keyboard to be there.
+async function softType(text) {
+  if (!(await page("document.activeElement === document.getElementById('typing')"))) await tap('#picture');
+  for (const piece of /^[0-9]+$/.test(text) ? Array.from(text) : [text]) {
+    await browser.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Unidentified', windowsVirtualKeyCode: 229 });
+    await browser.send('Input.insertText', { text: piece });
+    await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Unidentified', windowsVirtualKeyCode: 229 });
+  }
+}
+
+// On the phone: the screen across the width, at least a device pixel for
+// each PC pixel, and the keys under it, in view.
+async function expectPhoneLayout() {
+  const f = await page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+    const k = document.getElementById('keys').getBoundingClientRect();
+    return { width: r.width, bottom: r.bottom, keysTop: k.top, keysBottom: k.bottom, keysShown: k.height > 0,
+             w: document.getElementById('text').width, vw: innerWidth, vh: innerHeight, dpr: devicePixelRatio }; })()`);
+  assert.ok(f.width >= 0.9 * f.vw && f.width <= f.vw + 0.5, `the screen is ${f.width} of ${f.vw} CSS px wide`);
+  assert.ok(f.width * f.dpr >= f.w, `${f.width * f.dpr} device px for ${f.w} PC px`);
+  assert.ok(f.keysShown && f.keysTop >= f.bottom - 0.5 && f.keysBottom <= f.vh, `the keys under the screen: ${JSON.stringify(f)}`);
 }
 
 async function click(selector) {
