@@ -406,6 +406,8 @@
     });
   }
 
+  picture.setAttribute('aria-label', SCREEN_WORDS);
+
   function showMuted() {
     muteButton.textContent = muted ? 'Sound off' : 'Sound on';
     muteButton.setAttribute('aria-pressed', String(muted));

@@ -5,7 +5,8 @@
 //   node --test web/tests/page_test.mjs   (GUESS_WEB_SITE: the built site folder)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
+import { gzipSync } from 'node:zlib';
 import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -97,6 +98,9 @@ before(async () => {
   }
   browser = await Browser.launch();
   await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
+  // The page's offline copy only where a test asks for it: the others see the server.
+  await browser.send('Network.enable');
+  await browser.send('Network.setBypassServiceWorker', { bypass: true });
 });
 
 after(async () => {
@@ -129,8 +133,10 @@ const row = async (n) => (await rows())[n - 1];
 async function waitFor(what, ok, timeout = 10000) {
   const end = Date.now() + timeout;
   for (;;) {
-    const s = await page('({ rows: guessPage.rows(), state: guessPage.state, mode: guessPage.mode })');
-    if (ok(s.rows, s)) return s.rows;
+    // null while the page is between two loads
+    const s = await page("window.guessPage ? { rows: guessPage.rows(), state: guessPage.state, mode: guessPage.mode } : null")
+      .catch(() => null) || { rows: [], state: 'between pages', mode: '' };
+    if (s.rows.length && (await ok(s.rows, s))) return s.rows;
     if (Date.now() > end) assert.fail(`timed out waiting for ${what}; the screen (${s.state}, ${s.mode}):\n${s.rows.join('\n')}`);
     await sleep(20);
   }
@@ -792,8 +798,256 @@ test('figures: download size and the time to the first screen', async () => {
     })()`);
     // Nothing from anywhere but the page's own server.
     for (const url of f.urls) assert.ok(url.startsWith(`${base}/`), url);
-    console.log(`figure: guess_${program}: ${f.files} files, ${f.bytes} bytes, first screen ${f.first.toFixed(0)} ms after the start of loading`);
+    // What a server that compresses would send of the same files (gzip, its usual level).
+    const files = f.urls.map((u) => join(SITE, new URL(u).pathname === '/' ? 'index.html' : new URL(u).pathname));
+    const raw = files.reduce((n, p) => n + statSync(p).size, 0);
+    const gzip = files.reduce((n, p) => n + gzipSync(readFileSync(p), { level: 6 }).length, 0);
+    assert.equal(raw, f.bytes, 'the files downloaded whole');
+    console.log(`figure: guess_${program}: ${f.files} files, ${f.bytes} bytes (gzip ${gzip}), ` +
+      `first screen ${f.first.toFixed(0)} ms after the start of loading`);
     assert.ok(f.first > 0);
   }
   await browser.send('Network.setCacheDisabled', { cacheDisabled: false });
+});
+
+// A key named as the README names it ("Ctrl+Shift+I", "Alt+Left", "ä") as
+// press() takes it.
+function namedKey(name) {
+  const parts = name.split('+');
+  let key = parts.pop();
+  if (key === '' && name.endsWith('+')) key = '+';
+  const mods = new Set(parts);
+  const names = { Left: 'ArrowLeft', Right: 'ArrowRight', Up: 'ArrowUp', Down: 'ArrowDown', Esc: 'Escape', Break: 'Pause' };
+  key = names[key] || key;
+  if (mods.has('Shift') && key.length === 1) key = key.toUpperCase();
+  return { key, shift: mods.has('Shift'), ctrl: mods.has('Ctrl'), alt: mods.has('Alt') };
+}
+
+// The README's two lists of keys: the game's and the browser's.
+function readmeKeys() {
+  const readme = readFileSync(join(here, '../../README.md'), 'utf8');
+  const web = readme.slice(readme.indexOf('## In a web browser'));
+  const list = (start) => {
+    const from = web.indexOf(start);
+    assert.ok(from >= 0, `the README's list "${start}"`);
+    const item = web.slice(from, web.indexOf('\n- ', from + 1) > 0 && web.indexOf('\n- ', from + 1) < web.indexOf('\n\n', from)
+      ? web.indexOf('\n- ', from + 1) : web.indexOf('\n\n', from));
+    return [...item.matchAll(/`([^`]+)`/g)].map((m) => m[1]);
+  };
+  return { game: list("- The game's:"), browser: list("- The browser's:") };
+}
+
+describe('the keys the page takes and the keys it leaves', () => {
+  test("the README's lists: the browser's keys are neither cancelled nor typed, the game's are cancelled", async () => {
+    const { game, browser: theBrowsers } = readmeKeys();
+    assert.ok(game.length > 30 && theBrowsers.length > 15, `${game.length} and ${theBrowsers.length} keys`);
+    for (const k of ['F5', 'Ctrl+=', 'Ctrl+-', 'Ctrl+0', 'F11', 'F12', 'Ctrl+Shift+I', 'Ctrl+L', 'Ctrl+P', 'Alt+Left'])
+      assert.ok(theBrowsers.includes(k), `the README gives ${k} to the browser`);
+    for (const k of ['Ctrl+R', 'Ctrl+F', 'Ctrl+C', 'Ctrl+Break', 'Enter', 'Esc']) assert.ok(game.includes(k), `the README gives ${k} to the game`);
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    // Seen last on the way of each key press: whether the page cancelled it.
+    await page("window.seen = []; window.addEventListener('keydown', (e) => seen.push(e.defaultPrevented))");
+    const cancelled = async (name) => {
+      const { key, ...mods } = namedKey(name);
+      await page('seen.length = 0');
+      await press(key, mods);
+      const s = await page('seen');
+      assert.equal(s.length, 1, `${name}: one key event`);
+      return s[0];
+    };
+    const beeps = await page('guessPage.beeps');
+    for (const k of theBrowsers) assert.equal(await cancelled(k), false, `${k} is the browser's`);
+    await sleep(200);
+    assert.equal(await row(18), '-', "the browser's keys typed nothing");
+    assert.equal(await page('guessPage.beeps'), beeps, "the browser's keys gave the program nothing");
+    assert.equal(await page('guessPage.state'), 'running');
+    // The game's keys, those that end the line or the program last.
+    const last = ['Enter', 'Ctrl+C', 'Ctrl+Break'];
+    for (const k of [...game.filter((k) => !last.includes(k)), ...last]) assert.equal(await cancelled(k), true, `${k} is the game's`);
+    await waitFor('the break', (r) => r.includes('Hit any key to return to system'));
+    await sleep(600);  // the pause before the key is taken
+    await press('y');
+    await waitFor('the end after the break and a key', (r, s) => s.state === 'ended');
+  });
+
+  test("Ctrl+R and Ctrl+F edit the line: the game's, not the browser's reload and find", async () => {
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await type('ab cd');
+    await press('b', { ctrl: true });  // to the start of the word before
+    await press('r', { ctrl: true });  // insert mode: the block cursor
+    await waitFor('the block cursor', async () => (await page('guessPage.cursor')).shape === 2);
+    await type('x');
+    await press('f', { ctrl: true });  // to the start of the next word: the end here
+    await type('y');
+    await waitFor('the edited line', (r) => r[17] === '-ab xcdy');
+  });
+});
+
+describe('for a screen reader', () => {
+  test('the rows are text, the hint after a wrong guess is said, the typed line has its cursor', async () => {
+    await browser.goto(`${base}/index.html`);
+    await page(`window.Date = class extends Date {
+      constructor(...a) { if (a.length) super(...a); else super(2026, 11, 23, 12, 0, 0, 0); }
+    }; guessPage.start('b')`);
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await sleep(400);  // the rows settle
+    const tree = async () => (await browser.send('Accessibility.getFullAXTree')).nodes;
+    const names = (nodes) => nodes.map((n) => n.name?.value || '').filter((t) => t);
+    let nodes = await tree();
+    for (const t of ['Vad vill du göra :', '1. -Starta ett nytt spel', '3. -Sluta spela'])
+      assert.ok(names(nodes).includes(t), `the menu row "${t}" in the accessibility tree`);
+    assert.ok(nodes.some((n) => n.role?.value === 'image' && /80 by 25 text screen/.test(n.name?.value)), 'the screen is described');
+    await type('1');
+    await press('Enter');
+    await waitFor('the guess prompt', (r) => r[0] === 'Ge ett tal (1-100):');
+    await type('50');
+    await press('Enter');
+    await waitFor('the hint', (r) => r[0] === 'Talet är större än 50');
+    await sleep(400);
+    nodes = await tree();
+    const byId = new Map(nodes.map((n) => [n.nodeId, n]));
+    const below = (n) => [n, ...(n.childIds || []).flatMap((c) => (byId.has(c) ? below(byId.get(c)) : []))];
+    const live = nodes.filter((n) => (n.properties || []).some((p) => p.name === 'live' && p.value.value === 'polite'));
+    assert.ok(live.some((n) => below(n).some((d) => d.name?.value === 'Talet är större än 50')), 'the hint in a polite live region');
+    // The line being typed, in the text field with its caret at the cursor.
+    await click('#picture');
+    await type('7');
+    await press('ArrowLeft');
+    await waitFor('the typed digit', (r) => r[1] === 'Ge ett tal (1-100): 7');
+    const field = await page(`(() => { const t = document.getElementById('typing');
+      return { value: t.value, caret: t.selectionStart, focused: document.activeElement === t }; })()`);
+    assert.deepEqual(field, { value: 'Ge ett tal (1-100): 7', caret: (await page('guessPage.cursor')).col - 1, focused: true });
+    nodes = await tree();
+    assert.ok(nodes.some((n) => n.role?.value === 'textbox' && n.name?.value === 'The line being typed' &&
+      n.value?.value === 'Ge ett tal (1-100): 7'), 'the text field holds the line');
+  });
+});
+
+describe('the page around the programs', () => {
+  test('the mute control is remembered; the favicon, the manifest and the notice without JavaScript', async () => {
+    await browser.goto(`${base}/index.html`);
+    await page("localStorage.removeItem('guess-page-muted')");
+    await browser.goto(`${base}/index.html`);
+    // Each tone the page starts: an oscillator.
+    const countTones = "window.tones = 0; { const o = AudioContext.prototype.createOscillator; " +
+      'AudioContext.prototype.createOscillator = function () { ++tones; return o.call(this); }; }';
+    await page(countTones);
+    assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'false');
+    await click('#mute');
+    assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'true');
+    await browser.goto(`${base}/index.html`);
+    await page(countTones);
+    assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'true', 'muted after a reload');
+    await page("guessPage.start('b')");
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await type('€');  // a character the code page lacks: a beep
+    await waitFor('the beep', async () => (await page('guessPage.beeps')) === 1);
+    assert.equal(await page('tones'), 0, 'muted: no tone');
+    await click('#mute');
+    await sleep(150);  // beeps in a row sound as one
+    await type('€');
+    await waitFor('the second beep', async () => (await page('guessPage.beeps')) === 2);
+    assert.equal(await page('tones'), 1, 'sound on: a tone');
+    await click('#mute');  // left muted for the tests after it, which beep
+
+    // The favicon and the home-screen icons: PNGs drawn from the logo, square.
+    const icon = await page("document.querySelector('link[rel=icon]').href");
+    const manifest = await (await fetch(await page("document.querySelector('link[rel=manifest]').href"))).json();
+    for (const [href, size] of [[icon, 32], ...manifest.icons.map((i) => [new URL(i.src, `${base}/`).href, Number(i.sizes.split('x')[0])])]) {
+      const r = await fetch(href);
+      assert.equal(r.status, 200, href);
+      const png = decodePng(Buffer.from(await r.arrayBuffer()));
+      assert.deepEqual([png.width, png.height], [size, size], href);
+      const colours = new Set();
+      for (let i = 0; i < png.pixels.length; i += 4) colours.add((png.pixels[i] << 16) | (png.pixels[i + 1] << 8) | png.pixels[i + 2]);
+      assert.ok(colours.size > 20, `${href}: a picture, ${colours.size} colours`);
+    }
+    assert.equal(manifest.display, 'standalone');
+    assert.ok(manifest.start_url);
+
+    // Without JavaScript: the notice, and nothing else runs.
+    await browser.send('Emulation.setScriptExecutionDisabled', { value: true });
+    await browser.goto(`${base}/index.html`);
+    const text = await page('document.body.innerText');
+    await browser.send('Emulation.setScriptExecutionDisabled', { value: false });
+    assert.match(text, /Turn JavaScript on/);
+  });
+
+  test('plain words for a page from a file, without WebAssembly, and for a broken program file', async () => {
+    const status = () => page("document.getElementById('status').textContent");
+    await browser.goto(`file://${join(SITE, 'index.html')}`);
+    assert.match(await status(), /opened from a file.*web server.*python3 -m http\.server/);
+    await click('#chooser [data-program="b"]');
+    await sleep(200);
+    assert.equal(await page('guessPage.state'), 'choosing');
+    assert.match(await status(), /web server/);
+
+    const { identifier } = await browser.send('Page.addScriptToEvaluateOnNewDocument', { source: 'delete window.WebAssembly;' });
+    await browser.goto(`${base}/index.html?program=b`);
+    assert.match(await status(), /cannot run the programs: it has no WebAssembly/);
+    assert.equal(await page('guessPage.state'), 'choosing');
+    await browser.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
+
+    // guess_c's .wasm cut short on the way.
+    await browser.send('Fetch.enable', { patterns: [{ urlPattern: '*guess_c.wasm' }] });
+    const paused = (m) => {
+      if (m.method !== 'Fetch.requestPaused') return;
+      browser.send('Fetch.fulfillRequest', { requestId: m.params.requestId, responseCode: 200,
+        responseHeaders: [{ name: 'Content-Type', value: 'application/wasm' }], body: Buffer.from('\0asm broken').toString('base64') });
+    };
+    browser.listeners.push(paused);
+    try {
+      await browser.goto(`${base}/index.html`);
+      await click('#chooser [data-program="c"]');
+      for (let i = 0; i < 100 && (await page('guessPage.state')) === 'loading'; ++i) await sleep(50);
+      assert.equal(await page('guessPage.state'), 'choosing');
+      const said = await status();
+      assert.match(said, /GUESS_C could not be loaded/);
+      assert.doesNotMatch(said, /ASSERTIONS|Aborted|CompileError/);
+    } finally {
+      browser.listeners.splice(browser.listeners.indexOf(paused), 1);
+      await browser.send('Fetch.disable');
+    }
+    browser.errors.length = 0;
+  });
+
+  test('another program chosen while one runs ends it and starts the other', async () => {
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await type('12');
+    await click('#chooser [data-program="c"]');
+    await waitFor("guess_c's menu", (r, s) => s.state === 'running' && r[11] === '-' && r[0] === EDITIONS[2].title);
+    assert.equal(await page('guessPage.program'), 'c');
+  });
+});
+
+test('offline: after one visit the page starts guess_b with the server gone and the network off', async () => {
+  const port = await freePort();
+  const own = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', SITE], { stdio: 'ignore' });
+  const at = `http://127.0.0.1:${port}/index.html`;
+  try {
+    for (let i = 0; ; ++i) {
+      try {
+        if ((await fetch(at)).ok) break;
+      } catch (e) {
+        if (i > 100) throw e;
+      }
+      await sleep(50);
+    }
+    await browser.send('Network.setBypassServiceWorker', { bypass: false });
+    await browser.goto(at);
+    await page('navigator.serviceWorker.ready.then(() => true)');
+    // The worker keeps every file before it is ready: one visit is enough.
+    own.kill();
+    await new Promise((r) => own.once('exit', r));
+    await browser.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await browser.goto(`${at}?program=b`);
+    await waitFor('the menu prompt offline', (r, s) => s.state === 'running' && r[17] === '-' && r[0] === EDITIONS[1].title);
+  } finally {
+    own.kill();
+    await browser.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await browser.send('Network.setBypassServiceWorker', { bypass: true });
+  }
 });
