@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/pc_keyboard.h"
+
 namespace guess {
 
 struct Key {
@@ -19,14 +21,20 @@ struct Key {
   friend constexpr bool operator==(Key, Key) = default;
 };
 
-// Scan codes of the keys without a character code.
+// Scan codes of the keys without a character code, as the keyboard's table has them.
 namespace scan {
-inline constexpr std::uint8_t F1 = 59, F10 = 68, F11 = 133, F12 = 134;
-inline constexpr std::uint8_t HOME = 71, UP = 72, PAGE_UP = 73, LEFT = 75, RIGHT = 77;
-inline constexpr std::uint8_t END = 79, DOWN = 80, PAGE_DOWN = 81, INSERT = 82, DELETE = 83;
-inline constexpr std::uint8_t CTRL_LEFT = 115, CTRL_RIGHT = 116, CTRL_END = 117;
-inline constexpr std::uint8_t CTRL_PAGE_DOWN = 118, CTRL_HOME = 119, CTRL_PAGE_UP = 132;
-inline constexpr std::uint8_t SHIFT_TAB = 15;
+inline constexpr std::uint8_t F1 = codes_of(PcKey::f1).plain, F10 = codes_of(PcKey::f10).plain;
+inline constexpr std::uint8_t F11 = codes_of(PcKey::f11).plain, F12 = codes_of(PcKey::f12).plain;
+inline constexpr std::uint8_t HOME = codes_of(PcKey::home).plain, UP = codes_of(PcKey::up).plain;
+inline constexpr std::uint8_t PAGE_UP = codes_of(PcKey::page_up).plain, LEFT = codes_of(PcKey::left).plain;
+inline constexpr std::uint8_t RIGHT = codes_of(PcKey::right).plain, END = codes_of(PcKey::end).plain;
+inline constexpr std::uint8_t DOWN = codes_of(PcKey::down).plain, PAGE_DOWN = codes_of(PcKey::page_down).plain;
+inline constexpr std::uint8_t INSERT = codes_of(PcKey::insert).plain, DELETE = codes_of(PcKey::del).plain;
+inline constexpr std::uint8_t CTRL_LEFT = codes_of(PcKey::left).ctrl, CTRL_RIGHT = codes_of(PcKey::right).ctrl;
+inline constexpr std::uint8_t CTRL_HOME = codes_of(PcKey::home).ctrl, CTRL_END = codes_of(PcKey::end).ctrl;
+inline constexpr std::uint8_t CTRL_PAGE_UP = codes_of(PcKey::page_up).ctrl;
+inline constexpr std::uint8_t CTRL_PAGE_DOWN = codes_of(PcKey::page_down).ctrl;
+inline constexpr std::uint8_t SHIFT_TAB = codes_of(PcKey::back_tab).plain;
 // Pseudo scan code for Ctrl+Break: poll_key drops it, line input breaks on it.
 inline constexpr std::uint8_t CTRL_BREAK = 0xFF;
 }  // namespace scan

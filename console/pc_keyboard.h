@@ -71,6 +71,7 @@ constexpr const PcKeyCodes& codes_of(PcKey key) { return PC_KEY_CODES[static_cas
 // (Shift makes no difference with Alt). Most of the other keys' codes are
 // ones poll_key drops.
 namespace pc_keyboard_detail {
+inline constexpr char ESC_CHARACTER = 27;  // what the Esc key types
 inline constexpr std::string_view LETTER_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 inline constexpr std::uint8_t LETTER_ROW_START[] = {16, 30, 44};
 struct AltKey {
@@ -84,7 +85,7 @@ inline constexpr AltKey OTHER_KEYS[] = {
     {"\r", 28},                             // Enter
     {"\t", 165},                            // Tab
     {std::string_view("\x08\x7f", 2), 14},  // Backspace, as either byte
-    {"\x1b", 1},                            // Esc
+    {std::string_view(&ESC_CHARACTER, 1), 1},  // Esc
 };
 }  // namespace pc_keyboard_detail
 

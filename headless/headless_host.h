@@ -12,7 +12,7 @@ namespace guess {
 
 class HeadlessHost : public Host {
  public:
-  // Terminal bytes, decoded as the terminal's would be ("\x1b[A" is Up, "\r" Enter).
+  // Terminal bytes, decoded as the terminal's would be (Esc [ A is Up, a carriage return Enter).
   void type(std::string_view bytes);
   void press(Key key) { keys_.push_back(key); }
   void set_time(TimeOfDay t) { time_ = t; }

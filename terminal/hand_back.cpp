@@ -1,6 +1,9 @@
 #include "terminal/hand_back.h"
 
 #include <algorithm>
+#include <string>
+
+#include "terminal/terminal_codes.h"
 
 namespace guess {
 
@@ -31,8 +34,8 @@ std::string hand_back_cursor(const TextScreen& screen, TerminalSize size) {
     col = std::clamp(st.cursor_col, 1, TEXT_COLUMNS);
   }
   const int rows = std::max(size.rows, 1);
-  if (row > rows) return "\x1b[" + std::to_string(rows) + ";1H\n";
-  return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+  if (row > rows) return std::string(codes::CSI) + std::to_string(rows) + ";1H\n";
+  return std::string(codes::CSI) + std::to_string(row) + ";" + std::to_string(col) + "H";
 }
 
 }  // namespace guess

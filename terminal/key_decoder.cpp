@@ -6,19 +6,27 @@
 
 #include "console/cp437.h"
 #include "console/pc_keyboard.h"
+#include "terminal/terminal_codes.h"
 
 namespace guess {
 
 namespace {
 
-constexpr char ESC = '\x1b';
-constexpr char BEL = '\x07';
+constexpr char ESC = codes::ESC;
+constexpr char BEL = codes::BEL;
 // Inside a string: CAN and SUB cancel it, as they do in a terminal's parser;
 // Ctrl+C cancels it too and is the key it is, so that a break gets through an
 // input that never ends its string.
 constexpr char CTRL_C = '\x03';
 constexpr char CAN = '\x18';
 constexpr char SUB = '\x1a';
+
+// Keys the decoder makes of single bytes: the PC's NUL (0 and 3, typed with
+// Ctrl+2), and the Alt codes of 2, O and Esc.
+constexpr Key CTRL_2 = Key::extended(3);
+constexpr Key ALT_2 = Key::extended(*alt_scan_code('2'));
+constexpr Key ALT_O = Key::extended(*alt_scan_code('o'));
+constexpr Key ALT_ESC = Key::extended(*alt_scan_code(ESC));
 
 // Modifier bits as the terminals number them (their parameter is 1 + these).
 constexpr std::uint8_t SHIFT = 1, ALT = 2, CTRL = 4, META = 8;
@@ -116,7 +124,7 @@ std::optional<Key> alt_form(char c) {
   const auto b = static_cast<std::uint8_t>(c);
   if (c == ' ') return Key::character(' ');
   if (auto s = alt_scan_code(c)) return Key::extended(*s);
-  if (b == 0) return Key::extended(121);  // Ctrl+2
+  if (b == 0) return ALT_2;  // Ctrl+2
   if (b <= 26) return Key::extended(*alt_scan_code(static_cast<char>('a' + b - 1)));
   if (b >= 28 && b <= 31) return Key::extended(*alt_scan_code("\\]6-"[b - 28]));  // Ctrl+\ ] 6 -
   return std::nullopt;
@@ -281,14 +289,14 @@ void KeyDecoder::decode(std::vector<KeyEvent>& out, bool final) {
       continue;
     }
     const auto b = static_cast<std::uint8_t>(in[0]);
-    if (b == 0x1B) {
+    if (in[0] == ESC) {
       used = decode_escape(in, out, final);
     } else if (b >= 0x80) {
       used = decode_utf8(in, out, final);
     } else {
       used = 1;
       if (b == 0) {
-        push_key(out, Key::extended(3));  // Ctrl+2 / Ctrl+Space: the PC's 0, 3
+        push_key(out, CTRL_2);  // Ctrl+2 / Ctrl+Space
       } else if (b == 0x7F || b == 0x08) {
         push_key(out, Key::character(8));
       } else {
@@ -385,7 +393,7 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>
 std::size_t KeyDecoder::decode_ss3(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final) {
   if (in.size() < 3) {
     if (!final) return 0;
-    push_key(out, Key::extended(24));  // nothing followed: Alt+O
+    push_key(out, ALT_O);  // nothing followed
     return 2;
   }
   std::size_t len = 3;
@@ -400,7 +408,7 @@ std::size_t KeyDecoder::decode_ss3(std::string_view in, std::uint8_t mods, std::
     len = 4;
   }
   if (!is_final(f)) {
-    push_key(out, Key::extended(24));
+    push_key(out, ALT_O);
     return 2;
   }
   if (const Sequence* s = find_sequence(std::string{'O', f}))
@@ -412,7 +420,7 @@ std::size_t KeyDecoder::decode_alt_escape(std::string_view in, std::vector<KeyEv
   const std::string_view rest = in.substr(1);
   if (rest.size() == 1) {
     if (!final) return 0;
-    push_key(out, Key::extended(1));  // Alt+Esc
+    push_key(out, ALT_ESC);
     return 2;
   }
   if (const EntryKey* k = entry_key_at(rest)) {
@@ -437,7 +445,7 @@ std::size_t KeyDecoder::decode_alt_escape(std::string_view in, std::vector<KeyEv
       push_key(out, Key::character(27));  // the Esc key, then a terminal's reply
       return 1;
     default:
-      push_key(out, Key::extended(1));  // Alt+Esc, then what follows on its own
+      push_key(out, ALT_ESC);  // then what follows on its own
       return 2;
   }
   if (used == 0) return 0;

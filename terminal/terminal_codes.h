@@ -3,9 +3,14 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace guess::codes {
+
+// The control characters that begin and end the sequences.
+inline constexpr char ESC = '\x1b';
+inline constexpr char BEL = '\a';
 
 // Synchronized output: the terminal shows what comes between the two at once.
 inline constexpr std::string_view SYNC_BEGIN = "\x1b[?2026h";
@@ -17,10 +22,22 @@ inline constexpr std::string_view ERASE_SCREEN = "\x1b[2J";
 // Attributes reset, cursor home, screen erased.
 inline constexpr std::string_view CLEAR_ALL = "\x1b[0m\x1b[H\x1b[2J";
 
-inline constexpr std::string_view BELL = "\a";
+inline constexpr std::string_view BELL{&BEL, 1};
 
 inline constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 inline constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+// Cursor shapes: the terminal's own (the generic reset), block, underline.
+inline constexpr std::string_view RESET_CURSOR_STYLE = "\x1b[0 q";
+inline constexpr std::string_view BLOCK_CURSOR = "\x1b[2 q";
+inline constexpr std::string_view UNDERLINE_CURSOR = "\x1b[4 q";
+
+// Erase to the end of the line, below the cursor, above it.
+inline constexpr std::string_view ERASE_LINE_END = "\x1b[K";
+inline constexpr std::string_view ERASE_BELOW = "\x1b[J";
+inline constexpr std::string_view ERASE_ABOVE = "\x1b[1J";
+
+// The whole window as the scroll region again.
+inline constexpr std::string_view RESET_SCROLL_REGION = "\x1b[r";
 
 inline constexpr std::string_view ENTER_ALTERNATE_SCREEN = "\x1b[?1049h";
 inline constexpr std::string_view LEAVE_ALTERNATE_SCREEN = "\x1b[?1049l";
@@ -58,6 +75,11 @@ inline constexpr std::string_view CSI = "\x1b[";
 inline constexpr std::string_view ST = "\x1b\\";
 // CSI ? ...: the private replies (device attributes).
 inline constexpr std::string_view CSI_PRIVATE = "\x1b[?";
+
+// The scroll region: rows top to bottom.
+inline std::string scroll_region(int top, int bottom) {
+  return std::string(CSI) + std::to_string(top) + ';' + std::to_string(bottom) + 'r';
+}
 
 // Primary device attributes: every terminal answers it.
 inline constexpr std::string_view ASK_DEVICE_ATTRIBUTES = "\x1b[c";

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "terminal/terminal_codes.h"
+
 namespace guess {
 
 namespace {
@@ -47,15 +49,9 @@ volatile sig_atomic_t g_hand_back_active = 0;
 // Attributes, cursor shape and visibility as a shell expects them. The shape
 // goes back to what the terminal's entry names as its own (xterm's answer to
 // the generic reset is a blinking block), else to the generic reset.
-constexpr std::string_view ATTRIBUTES_RESET = "\x1b[0m";
-constexpr std::string_view CURSOR_STYLE_RESET = "\x1b[0 q";
-constexpr std::string_view CURSOR_SHOWN = "\x1b[?25h";
 constexpr std::size_t CURSOR_STYLE_MAX = 16;
 char g_cursor_style[CURSOR_STYLE_MAX];
 std::size_t g_cursor_style_len = 0;
-// Every update leaves synchronized output closed once its write is done; only
-// an end that cuts a write short (a crash, a second end signal) may leave it open.
-constexpr char CLOSE_SYNC[] = "\x1b[?2026l";
 
 bool g_session_alive = false;
 
@@ -76,7 +72,10 @@ void emergency_restore() {
   const int saved = errno;
   const bool fg = foreground_now();
   if (g_output_tty && fg) {
-    ssize_t r = write(STDOUT_FILENO, CLOSE_SYNC, sizeof CLOSE_SYNC - 1);
+    // Every update leaves synchronized output closed once its write is done;
+    // only an end that cuts a write short (a crash, a second end signal) may
+    // leave it open.
+    ssize_t r = write(STDOUT_FILENO, codes::SYNC_END.data(), codes::SYNC_END.size());
     (void)r;  // the hand-back below is what matters
     const int i = g_hand_back_active;
     const char* p = g_hand_back[i];
@@ -167,9 +166,9 @@ void store_hand_back(std::string_view prefix) {
     n += k;
   };
   put(prefix);
-  put(ATTRIBUTES_RESET);
-  put(g_cursor_style_len > 0 ? std::string_view(g_cursor_style, g_cursor_style_len) : CURSOR_STYLE_RESET);
-  put(CURSOR_SHOWN);
+  put(codes::RESET_ATTRIBUTES);
+  put(g_cursor_style_len > 0 ? std::string_view(g_cursor_style, g_cursor_style_len) : codes::RESET_CURSOR_STYLE);
+  put(codes::SHOW_CURSOR);
   g_hand_back_len[next] = static_cast<sig_atomic_t>(n);
   g_hand_back_active = next;
 }
@@ -298,7 +297,7 @@ void TerminalSession::take() {
     raw_ = true;
     taken_ = true;
   }
-  if (output_tty_) write_out("\x1b[?25l");
+  if (output_tty_) write_out(codes::HIDE_CURSOR);
 }
 
 namespace {
@@ -409,7 +408,7 @@ bool TerminalSession::retake() {
   while (tcsetattr(tty_fd_, TCSADRAIN, &g_raw_termios) != 0 && errno == EINTR) {
   }
   raw_ = true;
-  if (output_tty_) write_out("\x1b[?25l");
+  if (output_tty_) write_out(codes::HIDE_CURSOR);
   return true;
 }
 

@@ -27,7 +27,7 @@ constexpr int MAX_REWRITE = 6;
 constexpr int AHEAD_OF_CURSOR = 8;
 
 std::string_view shape_sequence(CursorShape s) {
-  return s == CursorShape::block ? std::string_view("\x1b[2 q") : std::string_view("\x1b[4 q");
+  return s == CursorShape::block ? codes::BLOCK_CURSOR : codes::UNDERLINE_CURSOR;
 }
 
 constexpr int foreground(int attr) { return attr & 0x0F; }
@@ -42,7 +42,7 @@ void append_int(std::string& out, int v) { out += std::to_string(v); }
 
 // CSI n <final>, the 1 left out where it is the default.
 void append_csi_count(std::string& out, int n, char final) {
-  out += "\x1b[";
+  out += codes::CSI;
   if (n != 1) append_int(out, n);
   out += final;
 }
@@ -68,7 +68,7 @@ void append_sgr_items(std::string& out, const std::vector<SgrItem>& items) {
       out += 'm';
       in_sequence = 0;
     }
-    out += in_sequence == 0 ? "\x1b[" : ";";
+    out += in_sequence == 0 ? codes::CSI : ";";
     for (std::size_t k = 0; k < item.size(); ++k) {
       if (k > 0) out += ';';
       append_int(out, item[k]);
@@ -110,7 +110,7 @@ void append_sgr_change(std::string& out, int from, std::uint8_t to, TextColors c
 }
 
 std::string absolute_move(int row, int col) {
-  std::string s = "\x1b[";
+  std::string s(codes::CSI);
   if (row != 1 || col != 1) append_int(s, row);
   if (col != 1) {
     s += ';';
@@ -122,7 +122,7 @@ std::string absolute_move(int row, int col) {
 
 std::string vertical_move(int from, int to) {
   if (to == from) return {};
-  std::string best = "\x1b[";
+  std::string best(codes::CSI);
   append_int(best, to);
   best += 'd';
   std::string rel;
@@ -138,7 +138,7 @@ std::string vertical_move(int from, int to) {
 // Moves within a row without writing: CR, backspaces, relative, absolute column.
 std::string horizontal_move(int from, int to) {
   if (to == from) return {};
-  std::string best = "\x1b[";
+  std::string best(codes::CSI);
   append_int(best, to);
   best += 'G';
   auto consider = [&](std::string s) {
@@ -320,7 +320,7 @@ class Draw {
         write_needed(r, first, erase_at - 1);
         move_to(r, erase_at);
         set_background(bg, r, erase_at);
-        out_ += "\x1b[K";
+        out_ += codes::ERASE_LINE_END;
         fill(r, erase_at, r, TEXT_COLUMNS);
         write_needed(r, erase_at, TEXT_COLUMNS);
         if (plain.out.size() <= out_.size()) restore(r, plain);
@@ -339,10 +339,11 @@ class Draw {
     if (bce_) {
       set_background(bg, 1, 1);
     } else {
-      out_ += "\x1b[0m";
+      out_ += codes::RESET_ATTRIBUTES;
       sgr_ = -1;
     }
-    out_ += "\x1b[H\x1b[2J";
+    out_ += codes::CURSOR_HOME;
+    out_ += codes::ERASE_SCREEN;
     row_ = col_ = 1;
     fill(1, 1, rows_, TEXT_COLUMNS);
   }
@@ -352,13 +353,13 @@ class Draw {
   void erase_below(int r, int bg) {
     move_to(r, 1);
     set_background(bg, r, 1);
-    out_ += "\x1b[J";
+    out_ += codes::ERASE_BELOW;
     fill(r, 1, rows_, TEXT_COLUMNS);
   }
   void erase_above(int r, int bg) {
     move_to(r, TEXT_COLUMNS);
     set_background(bg, r, 1);
-    out_ += "\x1b[1J";
+    out_ += codes::ERASE_ABOVE;
     fill(1, 1, r, TEXT_COLUMNS);
   }
 
@@ -368,7 +369,7 @@ class Draw {
     if (bce_) set_background(majority_background(WINDOW_ROWS, WINDOW_ROWS), WINDOW_ROWS, 1);
     const bool region = term_rows_ > WINDOW_ROWS;
     if (region) {
-      out_ += "\x1b[1;24r";
+      out_ += codes::scroll_region(1, WINDOW_ROWS);
       row_ = col_ = 0;
       move_to(WINDOW_ROWS, 1);
     } else {
@@ -378,7 +379,7 @@ class Draw {
     std::move(m_.begin() + n, m_.begin() + WINDOW_ROWS, m_.begin());
     fill(WINDOW_ROWS - n + 1, 1, WINDOW_ROWS, TEXT_COLUMNS);
     if (region) {
-      out_ += "\x1b[r";
+      out_ += codes::RESET_SCROLL_REGION;
       row_ = col_ = 0;  // the cursor goes home on most terminals, not all
     }
   }
