@@ -25,6 +25,7 @@ TEST_PACKAGES=(
   imagemagick                                    # the README's picture recipes, run as written
   emscripten nodejs chromium python3             # the web page and its browser tests
   xvfb xterm mlterm kitty xdotool x11-apps x11-utils  # real terminals on a virtual display
+  stterm rxvt-unicode xfce4-terminal konsole alacritty zutty dbus-daemon
   xfonts-base xfonts-terminus fonts-dejavu-core libgl1-mesa-dri zlib1g-dev
 )
 CHECK_PACKAGES=(

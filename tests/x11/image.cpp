@@ -66,11 +66,15 @@ void put_chunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-Image crop(const Image& image, int w, int h) {
-  Image out{std::min(w, image.width), std::min(h, image.height), {}};
+Image crop(const Image& image, int w, int h) { return crop(image, 0, 0, w, h); }
+
+Image crop(const Image& image, int left, int top, int w, int h) {
+  left = std::clamp(left, 0, image.width);
+  top = std::clamp(top, 0, image.height);
+  Image out{std::clamp(w, 0, image.width - left), std::clamp(h, 0, image.height - top), {}};
   out.pixels.reserve(static_cast<std::size_t>(out.width) * out.height);
   for (int y = 0; y < out.height; ++y)
-    for (int x = 0; x < out.width; ++x) out.pixels.push_back(image.at(x, y));
+    for (int x = 0; x < out.width; ++x) out.pixels.push_back(image.at(left + x, top + y));
   return out;
 }
 

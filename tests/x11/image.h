@@ -26,6 +26,8 @@ struct Image {
 
 // The top-left w x h of an image.
 Image crop(const Image& image, int w, int h);
+// The w x h of an image from (left, top).
+Image crop(const Image& image, int left, int top, int w, int h);
 
 // A window dump as `xwd` writes it (a 24- or 32-bit true-colour ZPixmap).
 // Throws std::runtime_error on anything else.

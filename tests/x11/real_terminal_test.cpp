@@ -12,6 +12,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <thread>
 
 #include "editions/edition.h"
@@ -25,20 +28,39 @@ using Clock = std::chrono::steady_clock;
 
 enum class Presenter { half_blocks, sixel, kitty };
 
+// The checks that a terminal's limits can make meaningless, or that a known
+// fault of the programs still fails.
+enum class Check {
+  blinking_text,     // the farewell's name blinks
+  picture,           // the logo whole and right
+  wait_screen,       // the logo's wait screen in one solid colour
+  cursor_after_end,  // the shell's cursor visible after the end
+  steady_cursor,     // ... and as steady as it was before
+  window_after_end,  // the whole window in the terminal's own colours after the end
+};
+
 struct TerminalCase {
   std::string name;
   TerminalSetup setup;
   Presenter logo;      // how this terminal must get the picture
-  bool exact_colours;  // 24-bit colour: the PC's own values; else the terminal's ANSI colours
-  bool blinks;         // the emulator shows blinking text blinking
-  // The terminal's entry names its own cursor style (terminfo's Se), so the
-  // cursor goes back to the steady one it is set up with. mlterm's does not,
-  // and mlterm takes the generic reset for a blinking block.
-  bool steady_cursor_after_end = true;
-  // A fault of the picture here that is known and being fixed: its check
-  // skips the test with this reason instead of failing (GUESS_X11_STRICT=1
-  // fails as on any other fault).
-  std::string known_picture_fault = {};
+  bool exact_colours;  // text in 24-bit colour: the PC's own values; else the terminal's ANSI colours
+  // The picture drawn from the 256-colour palette: its colours matched to
+  // the nearest entries, judged with the tolerance of the palette's steps.
+  bool picture_256 = false;
+  // Checks this emulator cannot pass whatever a program does, with the
+  // reason: skipped, the reason printed.
+  std::map<Check, std::string> limits = {};
+  // Faults of the programs here that are known and being fixed: a failing
+  // check of these skips the test with the reason instead of failing
+  // (GUESS_X11_STRICT=1 fails as on any other fault).
+  std::map<Check, std::string> known_faults = {};
+  // What the emulator writes on its standard error about sequences it does
+  // not know but is meant to ignore (lines holding one of these): not a
+  // complaint about the program.
+  std::vector<std::string> ignorable_log = {};
+  // Where the emulator shows blinking text on a background of its own
+  // instead of blinking it.
+  std::optional<Rgb> blink_background = std::nullopt;
 };
 
 const std::string TERMINUS_16 = "-xos4-terminus-medium-r-normal--16-160-72-72-c-80-iso10646-1";
@@ -46,21 +68,121 @@ const std::string FIXED_13 = "-misc-fixed-medium-r-semicondensed--13-120-75-75-c
 const std::vector<std::string> VT340 = {"-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256"};
 const std::vector<std::pair<std::string, std::string>> TRUECOLOR = {{"COLORTERM", "truecolor"}};
 
+// Debian's st has its colours built in: light grey on black.
+constexpr Rgb ST_BACKGROUND{0x00, 0x00, 0x00}, ST_FOREGROUND{0xe5, 0xe5, 0xe5};
+// rxvt-unicode as it comes: black on white.
+constexpr Rgb URXVT_BACKGROUND{0xff, 0xff, 0xff}, URXVT_FOREGROUND{0x00, 0x00, 0x00};
+// A light theme that is not plain white, so that the terminal's own colours
+// cannot pass for a guess.
+constexpr Rgb CREAM{0xfd, 0xf6, 0xe3}, SLATE{0x58, 0x6e, 0x75};
+
+const std::string NO_BLINKING_TEXT = "the emulator draws no blinking text";
+// Faults whose fixes are on their way.
+const std::string DITHERED_BLACK = "colour register 0 dithered with a blue in 256 colours";
+const std::string SHELL_IN_PC_BLACK = "the screen cleared in PC black after the graphics mode, not in the terminal's colours";
+const std::string CURSOR_IN_INK = "the cursor drawn in the terminal's foreground colour on PC black (no cursor colour set)";
+const std::string GENERIC_CURSOR_RESET =
+    "the generic cursor reset (no Se in the entry), taken for a blinking block; the style the terminal reported not "
+    "given back";
+
 const std::vector<TerminalCase>& terminals() {
   static const std::vector<TerminalCase> all = {
       // Debian's xterm as it comes: TERM=xterm, no COLORTERM, no sixel.
-      {"xterm", {Emulator::xterm, {}, TERMINUS_16, 80, 25, {}}, Presenter::half_blocks, false, true},
-      {"xterm_24rows",
-       {Emulator::xterm, {}, TERMINUS_16, 80, 24, {}},
-       Presenter::half_blocks,
-       false,
-       true},
-      {"xterm_vt340", {Emulator::xterm, VT340, TERMINUS_16, 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
-      {"xterm_vt340_24rows", {Emulator::xterm, VT340, TERMINUS_16, 80, 24, TRUECOLOR}, Presenter::sixel, true, true},
-      {"xterm_vt340_13px", {Emulator::xterm, VT340, FIXED_13, 80, 25, TRUECOLOR}, Presenter::sixel, true, true},
-      {"mlterm", {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR}, Presenter::sixel, true, true, false},
-      // kitty says COLORTERM=truecolor itself, and draws no blinking text.
-      {"kitty", {Emulator::kitty, {}, "12", 80, 25, {}}, Presenter::kitty, true, false},
+      {.name = "xterm",
+       .setup = {Emulator::xterm, {}, TERMINUS_16, 80, 25, {}},
+       .logo = Presenter::half_blocks,
+       .exact_colours = false},
+      {.name = "xterm_24rows",
+       .setup = {Emulator::xterm, {}, TERMINUS_16, 80, 24, {}},
+       .logo = Presenter::half_blocks,
+       .exact_colours = false},
+      {.name = "xterm_vt340",
+       .setup = {Emulator::xterm, VT340, TERMINUS_16, 80, 25, TRUECOLOR},
+       .logo = Presenter::sixel,
+       .exact_colours = true},
+      {.name = "xterm_vt340_24rows",
+       .setup = {Emulator::xterm, VT340, TERMINUS_16, 80, 24, TRUECOLOR},
+       .logo = Presenter::sixel,
+       .exact_colours = true},
+      {.name = "xterm_vt340_13px",
+       .setup = {Emulator::xterm, VT340, FIXED_13, 80, 25, TRUECOLOR},
+       .logo = Presenter::sixel,
+       .exact_colours = true},
+      // mlterm's entry names no cursor style of its own (no Se), and mlterm
+      // takes the generic reset for a blinking block.
+      {.name = "mlterm",
+       .setup = {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR},
+       .logo = Presenter::sixel,
+       .exact_colours = true,
+       .known_faults = {{Check::steady_cursor, GENERIC_CURSOR_RESET}}},
+      // kitty says COLORTERM=truecolor itself.
+      {.name = "kitty",
+       .setup = {Emulator::kitty, {}, "12", 80, 25, {}},
+       .logo = Presenter::kitty,
+       .exact_colours = true,
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}}},
+      // st: TERM=st-256color, no COLORTERM; its own colours are dark, so
+      // PC black and the terminal's background cannot be told apart.
+      {.name = "st",
+       .setup = {Emulator::st, {}, "16", 80, 25, {}, ST_BACKGROUND, ST_FOREGROUND, false},
+       .logo = Presenter::half_blocks,
+       .exact_colours = false,
+       .picture_256 = true,
+       .known_faults = {{Check::wait_screen, DITHERED_BLACK}},
+       .ignorable_log = {"unknown private set/reset mode 2026"}},
+      // rxvt-unicode: TERM=rxvt-unicode-256color; blinking text shown on a
+      // bright background, not blinking. As it comes, and in a light theme.
+      {.name = "urxvt",
+       .setup = {Emulator::urxvt, {}, "16", 80, 25, {}, URXVT_BACKGROUND, URXVT_FOREGROUND, false},
+       .logo = Presenter::half_blocks,
+       .exact_colours = false,
+       .picture_256 = true,
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
+       .known_faults = {{Check::wait_screen, DITHERED_BLACK},
+                        {Check::cursor_after_end, CURSOR_IN_INK},
+                        {Check::steady_cursor, GENERIC_CURSOR_RESET},
+                        {Check::window_after_end, SHELL_IN_PC_BLACK}},
+       .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
+      {.name = "urxvt_light",
+       .setup = {Emulator::urxvt, {}, "16", 80, 25, {}, CREAM, SLATE},
+       .logo = Presenter::half_blocks,
+       .exact_colours = false,
+       .picture_256 = true,
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
+       .known_faults = {{Check::wait_screen, DITHERED_BLACK},
+                        {Check::cursor_after_end, CURSOR_IN_INK},
+                        {Check::steady_cursor, GENERIC_CURSOR_RESET},
+                        {Check::window_after_end, SHELL_IN_PC_BLACK}},
+       .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
+      // A VTE terminal: COLORTERM=truecolor, no graphics.
+      {.name = "xfce4_terminal",
+       .setup = {Emulator::xfce4_terminal, {}, "12", 80, 25, {}},
+       .logo = Presenter::half_blocks,
+       .exact_colours = true},
+      // Konsole says COLORTERM=truecolor and answers the kitty query.
+      {.name = "konsole",
+       .setup = {Emulator::konsole, {}, "12", 80, 25, {}},
+       .logo = Presenter::kitty,
+       .exact_colours = true},
+      {.name = "alacritty",
+       .setup = {Emulator::alacritty, {}, "12", 80, 25, {}},
+       .logo = Presenter::half_blocks,
+       .exact_colours = true,
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
+       .known_faults = {{Check::cursor_after_end, SHELL_IN_PC_BLACK}, {Check::window_after_end, SHELL_IN_PC_BLACK}}},
+      // zutty: TERM=xterm-256color; it knows neither synchronized output nor
+      // cursor shapes (DECSCUSR) nor the kitty query (an APC string), and
+      // logs each.
+      {.name = "zutty",
+       .setup = {Emulator::zutty, {}, "16", 80, 25, {}},
+       .logo = Presenter::half_blocks,
+       .exact_colours = false,
+       .picture_256 = true,
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT},
+                  {Check::steady_cursor, "the emulator has one cursor shape, a steady block, whatever is asked"}},
+       .known_faults = {{Check::wait_screen, DITHERED_BLACK}},
+       .ignorable_log = {"priv mode 2026", "in state CSI_SPC", "in state Escape. Escape sequence so far: '\\e_'",
+                         "Failed to load double-width font"}},
   };
   return all;
 }
@@ -92,8 +214,7 @@ std::vector<Case> cases() {
   for (const TerminalCase& t : terminals())
     for (const Program& p : programs())
       // The size and font variants are about the picture: the Finnish program alone.
-      if (t.name == "xterm" || t.name == "xterm_vt340" || t.name == "mlterm" || t.name == "kitty" ||
-          p.name == "guess_a")
+      if (t.name.find("xterm_") != 0 || t.name == "xterm_vt340" || p.name == "guess_a")
         v.push_back({&t, &p});
   return v;
 }
@@ -121,6 +242,8 @@ struct NameCells {
 
 class RealTerminal : public ::testing::TestWithParam<Case> {
  protected:
+  std::string known_failures_;
+
   const TerminalCase& terminal() const { return *GetParam().terminal; }
   const Program& program() const { return *GetParam().program; }
   std::string path() const { return std::string(GUESS_BIN_DIR) + "/" + program().name; }
@@ -133,6 +256,32 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
   }
   std::string saved_as(const std::string& label) const {
     return std::string(GUESS_X11_SHOTS_DIR) + "/" + terminal().name + "_" + program().name + "/" + label + ".png";
+  }
+
+  // A check that this emulator's limits make meaningless: skipped, saying why.
+  bool limited(Check c) const {
+    const auto it = terminal().limits.find(c);
+    if (it == terminal().limits.end()) return false;
+    std::printf("check skipped in %s: %s\n", terminal().name.c_str(), it->second.c_str());
+    return true;
+  }
+  // A check's result: a failure that is a known fault here is kept for the
+  // test's skip at its end, any other fails the test.
+  void judge(Check c, bool ok, const std::string& what) {
+    const auto it = terminal().known_faults.find(c);
+    const bool known = it != terminal().known_faults.end() && ::getenv("GUESS_X11_STRICT") == nullptr;
+    if (ok) {
+      if (known) std::printf("passes although named a known fault here: %s\n", it->second.c_str());
+      return;
+    }
+    if (known)
+      known_failures_ += "\n  " + it->second + ": " + what;
+    else
+      ADD_FAILURE() << what;
+  }
+  // Called last: the known faults seen skip the test.
+  void skip_for_known_faults() {
+    if (!known_failures_.empty()) GTEST_SKIP() << "known faults, their fixes not landed yet:" << known_failures_;
   }
 
   bool ink_is(Rgb ink, Rgb pc) const {
@@ -155,9 +304,11 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
         const std::string ch = c <= static_cast<int>(cells.size()) ? cells[c - 1] : " ";
         const CellLook look = look_at(shot, g, r, c);
         std::string fault;
-        if (channel_distance(look.background, BLACK) > 8)
+        const bool on_blink_background = terminal().blink_background && name.contains(r, c) &&
+                                         channel_distance(look.background, *terminal().blink_background) <= 8;
+        if (channel_distance(look.background, BLACK) > 8 && !on_blink_background)
           fault = "background not black";
-        else if (ch == " " && !look.blank())
+        else if (ch == " " && !look_inside(shot, g, r, c, 1).blank())
           fault = "ink in a blank cell";
         else if (ch != " " && name.contains(r, c)) {
           if (!look.blank() && !ink_is(look.ink, PC_RED)) fault = "name not red";
@@ -215,6 +366,11 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
         return first.blank() ? std::vector<std::string>{"nothing shown yet"} : std::vector<std::string>{};
       },
       30s, shot);
+  if (run.cells_unknown()) {
+    // The intro paints every cell PC black.
+    std::this_thread::sleep_for(300ms);
+    run.find_cells(BLACK);
+  }
   std::vector<std::string> problems = wait_for(
       run, [&](const Image& s) { return check_text(s, intro, {}, cursor_cell); }, 3s, shot);
   save(shot, "1_intro");
@@ -253,19 +409,25 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   EXPECT_TRUE(problems.empty()) << "the farewell changed while watched, seen in " + saved_as("2_farewell_changed") +
                                        ":" + joined(problems);
   EXPECT_TRUE(saw_red) << "the name was never seen whole in red";
-  if (terminal().blinks) {
-    EXPECT_TRUE(saw_off) << "the name never blinked off";
-  }
+  if (!limited(Check::blinking_text)) judge(Check::blinking_text, saw_off, "the name never blinked off");
 
   // The logo: every shot until the program ends, against the file.
   run.key("k");
   const auto logo_start = Clock::now();
-  std::string known_fault;
   if (ed.shows_logo) {
     const IndexedPicture logo = read_bmp8(std::string(GUESS_DRIVE_A_DIR) + "/LOGO.BMP");
     PictureExpectation e;
     e.footprint = terminal().logo == Presenter::half_blocks ? 4 : 1;
-    e.terminal_background = TERMINAL_BACKGROUND;
+    e.terminal_background = terminal().setup.background;
+    if (terminal().picture_256) {
+      // A colour is the palette entry nearest to it or, dithered, a mix of
+      // entries about it (the cube's steps are up to 95 apart): judged by
+      // its average over 4 x 2 cells, within half a step.
+      e.average_block = 16;
+      e.tolerance = 48;
+      e.border_tolerance = 64;
+      e.content_threshold = 64;
+    }
     // The shots on either side of the whole picture's run bound how long it
     // really stood: a slow shot (a busy machine, a sanitized build) can
     // begin or end the run late.
@@ -314,10 +476,7 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
     const std::string never_whole = "the finished picture was never seen whole and right in " + std::to_string(shots) +
                                     " shots; the closest, " + saved_as("3_logo") +
                                     " (faults in magenta: " + saved_as("3_logo_faults") + "): " + best.describe();
-    if (!first_whole && !terminal().known_picture_fault.empty() && ::getenv("GUESS_X11_STRICT") == nullptr)
-      known_fault = terminal().known_picture_fault + ": " + never_whole;
-    else
-      EXPECT_TRUE(first_whole.has_value()) << never_whole;
+    judge(Check::picture, first_whole.has_value(), never_whole);
     if (first_whole) {
       using std::chrono::duration_cast, std::chrono::milliseconds;
       const long long seen_ms = duration_cast<milliseconds>(*last_whole - *first_whole).count();
@@ -355,8 +514,8 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
     std::vector<std::string> p;
     for (int c = 1; c < prompt_len; ++c) {
       const CellLook look = look_at(s, g, prompt_row, c);
-      if (look.blank() || channel_distance(look.background, TERMINAL_BACKGROUND) > 8 ||
-          channel_distance(look.ink, TERMINAL_FOREGROUND) > 96)
+      if (look.blank() || channel_distance(look.background, terminal().setup.background) > 8 ||
+          channel_distance(look.ink, terminal().setup.foreground) > 96)
         p.push_back("prompt cell " + std::to_string(c) + " of row " + std::to_string(prompt_row) + ": ink " +
                     to_string(look.ink) + " on " + to_string(look.background));
     }
@@ -377,20 +536,24 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
                : std::vector<std::string>{"no cursor"};
   };
   Image cursor_shot;
-  EXPECT_TRUE(wait_for(run, cursor_shown, 2s, cursor_shot).empty())
-      << "no visible cursor after the prompt, seen in " + saved_as("4_after_end");
+  const bool cursor_seen = wait_for(run, cursor_shown, 2s, cursor_shot).empty();
+  judge(Check::cursor_after_end, cursor_seen, "no visible cursor after the prompt, seen in " + saved_as("4_after_end"));
   // Each emulator here is set up with a steady cursor; handed back in the
   // terminal's own style, it shows in the shots of more than two blink
   // periods (xterm's is 0.9 s, a third of it off). A few shots without it
   // are let pass: an emulator may hide the cursor for a moment while it draws.
   int shots = 0, off = 0;
-  for (const auto until = Clock::now() + 2500ms; terminal().steady_cursor_after_end && Clock::now() < until;) {
-    cursor_shot = run.shot();
-    ++shots;
-    if (!cursor_shown(cursor_shot).empty() && ++off == 1) save(cursor_shot, "5_cursor_off");
+  // Whether an unseen cursor blinks cannot be told.
+  if (cursor_seen && !limited(Check::steady_cursor)) {
+    for (const auto until = Clock::now() + 2500ms; Clock::now() < until;) {
+      cursor_shot = run.shot();
+      ++shots;
+      if (!cursor_shown(cursor_shot).empty() && ++off == 1) save(cursor_shot, "5_cursor_off");
+    }
+    judge(Check::steady_cursor, off <= 1 || off * 10 < shots,
+          "the cursor blinks after the end: off in " + std::to_string(off) + " of " + std::to_string(shots) +
+              " shots, seen in " + saved_as("5_cursor_off"));
   }
-  EXPECT_TRUE(off <= 1 || off * 10 < shots) << "the cursor blinks after the end: off in " << off << " of " << shots << " shots, seen in "
-                    << saved_as("5_cursor_off");
   std::vector<std::string> stray;
   for (int r = prompt_row; r <= terminal().setup.rows; ++r)
     for (int c = r == prompt_row ? prompt_len + 2 : 1; c <= terminal().setup.columns; ++c)
@@ -398,10 +561,14 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
         stray.push_back("row " + std::to_string(r) + " column " + std::to_string(c));
   EXPECT_TRUE(stray.empty()) << "something shows after the prompt, seen in " + saved_as("4_after_end") + ":" +
                                     joined(stray);
-  const std::string log = run.emulator_log();
-  EXPECT_TRUE(log.size() <= log_at_start)
-      << "the emulator complained about what the program sent:\n" + log.substr(std::min(log_at_start, log.size()));
-  if (!known_fault.empty()) GTEST_SKIP() << "known fault, its fix not landed yet: " << known_fault;
+  std::string complaints;
+  std::istringstream log(run.emulator_log().substr(std::min(log_at_start, run.emulator_log().size())));
+  for (std::string line; std::getline(log, line);)
+    if (std::none_of(terminal().ignorable_log.begin(), terminal().ignorable_log.end(),
+                     [&](const std::string& known) { return line.find(known) != std::string::npos; }))
+      complaints += line + "\n";
+  EXPECT_TRUE(complaints.empty()) << "the emulator complained about what the program sent:\n" + complaints;
+  skip_for_known_faults();
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, RealTerminal, ::testing::ValuesIn(cases()),

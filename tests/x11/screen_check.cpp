@@ -13,9 +13,6 @@ namespace {
 
 // A pixel this far from a cell's background is ink.
 constexpr int INK_THRESHOLD = 40;
-// A pixel this far from both colour register 0 and the terminal's own
-// background belongs to the picture's visible content.
-constexpr int CONTENT_THRESHOLD = 16;
 
 struct Box {
   int x0, y0, x1, y1;  // x1, y1 past the end; empty when x1 <= x0
@@ -71,6 +68,42 @@ template <class OnPicture, class OnBorder>
 void compare(const Image& w, const IndexedPicture& p, const PictureExpectation& e, const PictureFinding& f,
              OnPicture on_picture, OnBorder on_border) {
   const std::vector<Range> ranges = neighbourhoods(p, e.footprint == 1 ? 1 : e.footprint);
+  // Dithered: each block's average on the screen against the file's.
+  const int b = e.average_block;
+  std::vector<bool> block_ok;
+  if (b > 0) {
+    const int bw = (p.width + b - 1) / b, bh = (p.height + b - 1) / b;
+    std::vector<long> screen_sum(static_cast<std::size_t>(bw) * bh * 3), file_sum(screen_sum.size());
+    std::vector<long> screen_n(static_cast<std::size_t>(bw) * bh), file_n(screen_n.size());
+    for (int v = 0; v < p.height; ++v)
+      for (int u = 0; u < p.width; ++u) {
+        const std::size_t i = static_cast<std::size_t>(v / b) * bw + u / b;
+        const Rgb c = p.shown(p.at(u, v));
+        file_sum[3 * i] += c.r;
+        file_sum[3 * i + 1] += c.g;
+        file_sum[3 * i + 2] += c.b;
+        ++file_n[i];
+      }
+    for (int y = std::max(0, f.y0); y < std::min(w.height, f.y1); ++y)
+      for (int x = std::max(0, f.x0); x < std::min(w.width, f.x1); ++x) {
+        const int u = std::clamp(static_cast<int>(std::floor((x + 0.5 - f.left) / f.scale_x)), 0, p.width - 1);
+        const int v = std::clamp(static_cast<int>(std::floor((y + 0.5 - f.top) / f.scale_y)), 0, p.height - 1);
+        const std::size_t i = static_cast<std::size_t>(v / b) * bw + u / b;
+        const Rgb c = w.at(x, y);
+        screen_sum[3 * i] += c.r;
+        screen_sum[3 * i + 1] += c.g;
+        screen_sum[3 * i + 2] += c.b;
+        ++screen_n[i];
+      }
+    block_ok.resize(screen_n.size());
+    for (std::size_t i = 0; i < screen_n.size(); ++i) {
+      if (screen_n[i] == 0) continue;
+      bool ok = true;
+      for (int k = 0; k < 3; ++k)
+        ok = ok && std::abs(screen_sum[3 * i + k] / screen_n[i] - file_sum[3 * i + k] / file_n[i]) <= e.tolerance;
+      block_ok[i] = ok;
+    }
+  }
   for (int y = 0; y < w.height; ++y)
     for (int x = 0; x < w.width; ++x) {
       const Rgb c = w.at(x, y);
@@ -80,7 +113,10 @@ void compare(const Image& w, const IndexedPicture& p, const PictureExpectation& 
       }
       const int u = std::clamp(static_cast<int>(std::floor((x + 0.5 - f.left) / f.scale_x)), 0, p.width - 1);
       const int v = std::clamp(static_cast<int>(std::floor((y + 0.5 - f.top) / f.scale_y)), 0, p.height - 1);
-      on_picture(x, y, within(c, ranges[static_cast<std::size_t>(v) * p.width + u], e.tolerance));
+      if (b > 0)
+        on_picture(x, y, block_ok[static_cast<std::size_t>(v / b) * ((p.width + b - 1) / b) + u / b]);
+      else
+        on_picture(x, y, within(c, ranges[static_cast<std::size_t>(v) * p.width + u], e.tolerance));
     }
 }
 
@@ -90,10 +126,12 @@ CellGrid grid_of(const Image& window, int columns, int rows) {
   return {window.width / columns, window.height / rows, columns, rows};
 }
 
-CellLook look_at(const Image& w, const CellGrid& g, int row, int col) {
+CellLook look_at(const Image& w, const CellGrid& g, int row, int col) { return look_inside(w, g, row, col, 0); }
+
+CellLook look_inside(const Image& w, const CellGrid& g, int row, int col, int inset) {
   const int x0 = (col - 1) * g.cell_width, y0 = (row - 1) * g.cell_height;
   std::map<std::tuple<int, int, int>, int> counts;
-  for (int y = y0; y < y0 + g.cell_height; ++y)
+  for (int y = y0 + inset; y < y0 + g.cell_height - inset; ++y)
     for (int x = x0; x < x0 + g.cell_width; ++x) {
       const Rgb c = w.at(x, y);
       ++counts[{c.r, c.g, c.b}];
@@ -138,8 +176,8 @@ std::string PictureFinding::describe() const {
 PictureFinding find_picture(const Image& w, const IndexedPicture& p, const PictureExpectation& e) {
   const Rgb c0 = p.shown(0);
   auto content = [&](Rgb c) {
-    return channel_distance(c, c0) > CONTENT_THRESHOLD &&
-           channel_distance(c, e.terminal_background) > CONTENT_THRESHOLD;
+    return channel_distance(c, c0) > e.content_threshold &&
+           channel_distance(c, e.terminal_background) > e.content_threshold;
   };
   const Box screen = extent(w.width, w.height, [&](int x, int y) { return content(w.at(x, y)); });
   Box source = extent(p.width, p.height, [&](int x, int y) { return content(p.shown(p.at(x, y))); });

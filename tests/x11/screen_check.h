@@ -23,6 +23,9 @@ struct CellLook {
   bool blank() const { return ink_pixels == 0; }
 };
 CellLook look_at(const Image& window, const CellGrid& grid, int row, int col);  // counted from 1
+// The same without `inset` pixel rows at the cell's top and bottom, where a
+// neighbour's tall glyph (an accent above a capital) may reach in.
+CellLook look_inside(const Image& window, const CellGrid& grid, int row, int col, int inset);
 bool same_look(const CellLook& a, const CellLook& b);
 
 // Colour families, loose enough for any terminal's palette entries of
@@ -54,8 +57,15 @@ struct PictureExpectation {
   // of 4 x 4 pixels.
   int footprint = 1;
   int tolerance = 12;        // per channel, for the picture's pixels
+  // Where colours are dithered from a palette: the picture judged by the
+  // average colour of blocks of this many file pixels square (0: pixel by
+  // pixel), each within `tolerance` of the file's.
+  int average_block = 0;
   int border_tolerance = 6;  // per channel, for the area around it
   Rgb terminal_background;   // never taken for part of the picture
+  // A pixel this far from both colour register 0 and the terminal's own
+  // background belongs to the picture's visible content.
+  int content_threshold = 16;
 };
 
 // Finds the picture by the extent of what differs from colour register 0,

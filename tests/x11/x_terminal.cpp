@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -93,6 +95,12 @@ std::string env_or(const char* name, const char* fallback) {
   return v ? v : fallback;
 }
 
+std::string hex(Rgb c) {
+  char s[8];
+  std::snprintf(s, sizeof s, "#%02x%02x%02x", c.r & 255, c.g & 255, c.b & 255);
+  return s;
+}
+
 void write_text(const fs::path& path, const std::string& text, bool executable = false) {
   std::ofstream(path) << text;
   if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
@@ -168,55 +176,124 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
   write_text(dir / "run.sh", run, true);
 
   const std::string geometry = std::to_string(setup.columns) + "x" + std::to_string(setup.rows) + "+0+0";
+  const std::string cols = std::to_string(setup.columns), rows = std::to_string(setup.rows);
+  const std::string bg = hex(setup.background), fg = hex(setup.foreground);
+  const fs::path config = dir / "config";
+  fs::create_directories(config);
+  // Margins of the window outside its character cells: left, top, right, bottom.
+  int margin[4] = {0, 0, 0, 0};
   std::vector<std::string> argv;
+  std::vector<std::string> extra_env;
+  std::string command_option = "-e";
   switch (setup.emulator) {
     case Emulator::xterm:
-      argv = {"xterm",
-              "-display",
-              server_->name(),
-              "-geometry",
-              geometry,
-              "-fn",
-              setup.font,
-              "-b",
-              "0",
-              "-bw",
-              "0",
-              "-bg",
-              "white",
-              "-fg",
-              "black",
-              "+sb",
-              "-title",
-              title,
-              "-xrm",
-              "XTerm*cursorBlink: false"};
+      argv = {"xterm",  "-display", server_->name(), "-geometry", geometry, "-fn",    setup.font, "-b",
+              "0",      "-bw",      "0",             "+sb",       "-title", title,    "-xrm",     "XTerm*cursorBlink: false"};
+      if (setup.colours) argv.insert(argv.end(), {"-bg", bg, "-fg", fg});
       break;
     case Emulator::mlterm:
       fs::create_directories(dir / ".mlterm");
       write_text(dir / ".mlterm" / "aafont", "DEFAULT = DejaVu Sans Mono\nISO10646_UCS4_1 = DejaVu Sans Mono\n");
-      argv = {"mlterm", "--display", server_->name(), "-g",       geometry, "-w",         setup.font, "-b",
-              "white",  "-f",        "black",         "--border", "0",      "--sb=false", "-T",       title};
+      argv = {"mlterm", "--display", server_->name(), "-g", geometry, "-w", setup.font, "--border", "0",
+              "--sb=false", "-T", title};
+      if (setup.colours) argv.insert(argv.end(), {"-b", bg, "-f", fg});
       break;
     case Emulator::kitty:
       write_text(dir / "kitty.conf", "font_family DejaVu Sans Mono\nfont_size " + setup.font +
-                                         "\ninitial_window_width " + std::to_string(setup.columns) +
-                                         "c\ninitial_window_height " + std::to_string(setup.rows) +
+                                         "\ninitial_window_width " + cols + "c\ninitial_window_height " + rows +
                                          "c\nremember_window_size no\nwindow_padding_width 0\n"
-                                         "placement_strategy top-left\nbackground #ffffff\nforeground #000000\n"
+                                         "placement_strategy top-left\n" +
+                                         (setup.colours ? "background " + bg + "\nforeground " + fg + "\n" : "") +
                                          "cursor_blink_interval 0\nenable_audio_bell no\nupdate_check_interval 0\n"
                                          "linux_display_server x11\nshell_integration disabled\n"
                                          "confirm_os_window_close 0\n");
       argv = {"kitty", "--config", dir_ + "/kitty.conf", "--title", title};
+      command_option.clear();
+      break;
+    case Emulator::st:
+      // Debian's st takes its colours from its build (light grey on black)
+      // and draws a border of 2 pixels.
+      argv = {"st", "-g", geometry, "-f", "DejaVu Sans Mono:pixelsize=" + setup.font, "-t", title};
+      std::fill(std::begin(margin), std::end(margin), 2);
+      break;
+    case Emulator::urxvt:
+      argv = {"urxvt", "-display", server_->name(), "-geometry", geometry, "-fn",
+              "xft:DejaVu Sans Mono:pixelsize=" + setup.font, "-b", "0", "-w", "0", "+sb", "-title", title};
+      if (setup.colours) argv.insert(argv.end(), {"-bg", bg, "-fg", fg});
+      break;
+    case Emulator::xfce4_terminal:
+      fs::create_directories(config / "xfce4" / "terminal");
+      write_text(config / "xfce4" / "terminal" / "terminalrc",
+                 "[Configuration]\n" +
+                     (setup.colours ? "ColorBackground=" + bg + "\nColorForeground=" + fg + "\n" : "") +
+                     "MiscCursorBlinks=FALSE\nMiscMenubarDefault=FALSE\nMiscToolbarDefault=FALSE\n"
+                     "ScrollingBar=TERMINAL_SCROLLBAR_NONE\nMiscBordersDefault=FALSE\nMiscConfirmClose=FALSE\n"
+                     "FontName=DejaVu Sans Mono " +
+                     setup.font + "\n");
+      // A GTK program: a session bus of its own, which ends with it.
+      argv = {"dbus-run-session", "--",       "xfce4-terminal", "--disable-server", "--geometry",
+              geometry,           "--hide-menubar", "--hide-toolbar", "--hide-scrollbar", "-T", title};
+      command_option = "-x";
+      extra_env = {"NO_AT_BRIDGE=1"};
+      std::fill(std::begin(margin), std::end(margin), 1);
+      break;
+    case Emulator::konsole: {
+      const fs::path data = dir / "data";
+      fs::create_directories(data / "konsole");
+      fs::create_directories(data / "kxmlgui5" / "konsole");
+      // Its own scheme of the light colours; no other colours are set up.
+      if (setup.colours && !(setup.background == LIGHT_BACKGROUND && setup.foreground == LIGHT_FOREGROUND))
+        throw std::runtime_error("Konsole is set up in black on white only");
+      const std::string scheme = setup.colours ? "ColorScheme=BlackOnWhite\n" : "";
+      write_text(data / "konsole" / "guess.profile",
+                 "[Appearance]\n" + scheme + "Font=DejaVu Sans Mono," + setup.font +
+                     ",-1,5,50,0,0,0,0,0\n[General]\nName=guess\nParent=FALLBACK/\nTerminalColumns=" + cols +
+                     "\nTerminalRows=" + rows +
+                     "\nTerminalMargin=0\nLocalTabTitleFormat=" + title + "\nRemoteTabTitleFormat=" + title +
+                     "\nShowTerminalSizeHint=false\n[Scrolling]\nScrollBarPosition=2\n"
+                     "[Terminal Features]\nBlinkingCursorEnabled=false\n");
+      write_text(config / "konsolerc",
+                 "[Desktop Entry]\nDefaultProfile=guess.profile\n[KonsoleWindow]\nShowMenuBarByDefault=false\n"
+                 "[TabBar]\nTabBarVisibility=AlwaysHideTabBar\n");
+      // No tool bars: the window's menus and bars described anew, empty.
+      write_text(data / "kxmlgui5" / "konsole" / "konsoleui.rc",
+                 "<!DOCTYPE gui SYSTEM \"kpartgui.dtd\">\n<gui name=\"konsole\" version=\"999\">\n"
+                 "<ToolBar name=\"mainToolBar\" hidden=\"true\" noMerge=\"1\"/>\n</gui>\n");
+      write_text(data / "kxmlgui5" / "konsole" / "sessionui.rc",
+                 "<!DOCTYPE gui SYSTEM \"kpartgui.dtd\">\n<gui name=\"session\" version=\"999\">\n"
+                 "<ToolBar name=\"sessionToolbar\" hidden=\"true\" noMerge=\"1\"/>\n</gui>\n");
+      // A session bus of its own, else it starts one that outlives it.
+      argv = {"dbus-run-session", "--", "konsole", "--nofork", "--hide-menubar", "--hide-tabbar", "--profile", "guess"};
+      extra_env = {"QT_QPA_PLATFORM=xcb", "XDG_DATA_HOME=" + data.string()};
+      command_option = "-e";
+      // Its frame and bars about the cells vary: find_cells() finds them.
+      cells_unknown_ = true;
+      break;
+    }
+    case Emulator::alacritty:
+      write_text(config / "alacritty.yml",
+                 "window:\n  dimensions: {columns: " + cols + ", lines: " + rows +
+                     "}\n  padding: {x: 0, y: 0}\n  position: {x: 0, y: 0}\n  decorations: none\n"
+                     "font:\n  normal: {family: DejaVu Sans Mono}\n  size: " +
+                     setup.font + "\n" +
+                     (setup.colours ? "colors:\n  primary: {background: '" + bg + "', foreground: '" + fg + "'}\n"
+                                    : "") +
+                     "cursor:\n  style: {shape: Block, blinking: Never}\n");
+      argv = {"alacritty", "--config-file", (config / "alacritty.yml").string(), "--title", title};
+      break;
+    case Emulator::zutty:
+      argv = {"zutty", "-display", server_->name(), "-geometry", cols + "x" + rows, "-font", "DejaVuSansMono",
+              "-fontsize", setup.font, "-border", "0", "-title", title};
+      if (setup.colours) argv.insert(argv.end(), {"-bg", bg, "-fg", fg});
       break;
   }
   argv.insert(argv.end(), setup.options.begin(), setup.options.end());
-  if (setup.emulator != Emulator::kitty) argv.push_back("-e");
+  if (!command_option.empty()) argv.push_back(command_option);
   argv.insert(argv.end(), {"/bin/sh", dir_ + "/run.sh"});
 
   fs::create_directories(dir / "runtime");
   fs::permissions(dir / "runtime", fs::perms::owner_all);
-  const std::vector<std::string> env = {"PATH=" + env_or("PATH", "/usr/bin:/bin"),
+  std::vector<std::string> env = {"PATH=" + env_or("PATH", "/usr/bin:/bin"),
                                         "HOME=" + dir_,
                                         "LANG=C.UTF-8",
                                         "LC_ALL=C.UTF-8",
@@ -225,6 +302,7 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
                                         "XDG_CONFIG_HOME=" + dir_ + "/config",
                                         "LIBGL_ALWAYS_SOFTWARE=1",
                                         "USER=" + env_or("USER", "root")};
+  env.insert(env.end(), extra_env.begin(), extra_env.end());
   pid_ = spawn(argv, env, dir_ + "/emulator.log");
 
   // The window, once it shows, takes the keyboard. An emulator that ends at
@@ -251,6 +329,12 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
       if (window_.empty()) std::this_thread::sleep_for(100ms);
     }
     focus();
+    // The cells: what the window has beside the emulator's margins.
+    const Image whole = window_shot();
+    left_ = margin[0];
+    top_ = margin[1];
+    width_ = whole.width - margin[0] - margin[2];
+    height_ = whole.height - margin[1] - margin[3];
   } catch (...) {
     end_child(pid_, true);
     throw;
@@ -284,6 +368,31 @@ std::string TerminalRun::x(const std::string& command, int* status) const {
 }
 
 Image TerminalRun::shot() {
+  const Image whole = window_shot();
+  if (width_ <= 0 || height_ <= 0 || (left_ == 0 && top_ == 0 && width_ == whole.width && height_ == whole.height))
+    return whole;
+  return crop(whole, left_, top_, width_, height_);
+}
+
+void TerminalRun::find_cells(Rgb fill) {
+  const Image w = window_shot();
+  int x0 = w.width, y0 = w.height, x1 = 0, y1 = 0;
+  for (int y = 0; y < w.height; ++y)
+    for (int x = 0; x < w.width; ++x)
+      if (channel_distance(w.at(x, y), fill) <= 8) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x + 1);
+        y1 = std::max(y1, y + 1);
+      }
+  if (x1 <= x0 || y1 <= y0) throw std::runtime_error("no cells of colour " + to_string(fill) + " in the window");
+  left_ = x0;
+  top_ = y0;
+  width_ = x1 - x0;
+  height_ = y1 - y0;
+}
+
+Image TerminalRun::window_shot() {
   int status = -1;
   const std::string dump = x("xwd -id " + window_ + " -nobdrs -silent", &status);
   if (status != 0) throw std::runtime_error("xwd failed on window " + window_);

@@ -1,6 +1,6 @@
-// Runs a program in a real terminal emulator (xterm, mlterm or kitty) on a
-// virtual X display of its own, types keys into the window and takes
-// screenshots of it.
+// Runs a program in a real terminal emulator (xterm, mlterm, kitty, st,
+// rxvt-unicode, xfce4-terminal, Konsole, Alacritty or zutty) on a virtual X
+// display of its own, types keys into the window and takes screenshots of it.
 #pragma once
 #include <sys/types.h>
 
@@ -32,20 +32,26 @@ class XServer {
   int claim_fd_ = -1;
 };
 
-enum class Emulator { xterm, mlterm, kitty };
+enum class Emulator { xterm, mlterm, kitty, st, urxvt, xfce4_terminal, konsole, alacritty, zutty };
+
+// The terminal's own colours where the test sets them: a light theme, so
+// that what is the terminal's and what is the program's can be told apart.
+inline constexpr Rgb LIGHT_BACKGROUND{255, 255, 255};
+inline constexpr Rgb LIGHT_FOREGROUND{0, 0, 0};
 
 struct TerminalSetup {
   Emulator emulator = Emulator::xterm;
   std::vector<std::string> options;  // extra options for the emulator
-  std::string font;                  // xterm: an X font name; kitty: a size in points; mlterm: in pixels
+  // xterm: an X font name; kitty, xfce4-terminal, Konsole, Alacritty: a size
+  // in points; the others: in pixels (zutty: its font's name).
+  std::string font;
   int columns = 80, rows = 25;
   std::vector<std::pair<std::string, std::string>> env;  // set for the program only
+  // The terminal's own colours: set on the emulator where it takes them
+  // (colours = true), else what it has as it comes.
+  Rgb background = LIGHT_BACKGROUND, foreground = LIGHT_FOREGROUND;
+  bool colours = true;
 };
-
-// The terminal's own colours, set on every emulator so that what is the
-// terminal's and what is the program's can be told apart.
-inline constexpr Rgb TERMINAL_BACKGROUND{255, 255, 255};
-inline constexpr Rgb TERMINAL_FOREGROUND{0, 0, 0};
 // What the shell shows once the program has ended.
 inline constexpr std::string_view SHELL_PROMPT = "ok> ";
 
@@ -58,7 +64,17 @@ class TerminalRun {
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
 
+  // The character cells of the window (the emulator's own margins, bars
+  // and frames cut off).
   Image shot();
+  // The whole window.
+  Image window_shot();
+  // Where the emulator's frame about the cells is not known beforehand: the
+  // cells taken to be the smallest box holding every pixel of `fill`, the
+  // colour the program has painted all of them in.
+  void find_cells(Rgb fill);
+  // Whether find_cells() is needed.
+  bool cells_unknown() const { return cells_unknown_; }
   // Typed through the X server's test extension into the focused window:
   // key names as xdotool knows them ("Return", "k").
   void key(const std::string& name);
@@ -82,6 +98,8 @@ class TerminalRun {
   std::string dir_;
   std::string window_;
   pid_t pid_ = -1;
+  bool cells_unknown_ = false;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // the cells in the window; 0: the whole window
 };
 
 // A program run with its output to a pipe (no terminal): the last text screen
