@@ -1,8 +1,9 @@
 // The three programs in real terminal emulators (xterm in its default mode
-// and as a VT340 with 256 colour registers, mlterm, kitty) on a virtual X
-// display, judged by screenshots of the window: the intro in green on black,
-// the farewell's name blinking red, the Finnish logo against its file (scale,
-// place, every pixel, the border in colour register 0, the finished picture
+// and as a VT340 with 256 colour registers, mlterm, kitty, st, rxvt-unicode,
+// xfce4-terminal, Konsole, Alacritty, zutty) on a virtual X display, judged
+// by screenshots of the window: the intro in green on black, the farewell's
+// name blinking red, the Finnish logo against its file (scale, place, every
+// pixel or block, the border in colour register 0, the finished picture
 // held), and after the end the shell's prompt in the terminal's own colours
 // with a visible cursor and nothing stray. A terminal that does not start
 // fails its test.
