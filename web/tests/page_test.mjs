@@ -791,6 +791,7 @@ test('figures: download size and the time to the first screen', async () => {
   for (const program of ['a', 'b', 'c']) {
     await browser.goto(`${base}/index.html?program=${program}`);
     await waitFor('the first screen', (r) => r[0] !== '');
+    await sleep(500);  // the files the page asks for after its first screen too (the icon)
     const f = await page(`(() => {
       const entries = [performance.getEntriesByType('navigation')[0], ...performance.getEntriesByType('resource')];
       return { bytes: entries.reduce((n, e) => n + e.encodedBodySize, 0), files: entries.length,
@@ -803,7 +804,8 @@ test('figures: download size and the time to the first screen', async () => {
     const raw = files.reduce((n, p) => n + statSync(p).size, 0);
     const gzip = files.reduce((n, p) => n + gzipSync(readFileSync(p), { level: 6 }).length, 0);
     assert.equal(raw, f.bytes, 'the files downloaded whole');
-    console.log(`figure: guess_${program}: ${f.files} files, ${f.bytes} bytes (gzip ${gzip}), ` +
+    console.log(`figure: guess_${program}: ${f.files} files (${f.urls.map((u) => new URL(u).pathname.slice(1)).join(' ')}), ` +
+      `${f.bytes} bytes (gzip ${gzip}), ` +
       `first screen ${f.first.toFixed(0)} ms after the start of loading`);
     assert.ok(f.first > 0);
   }
@@ -1050,4 +1052,36 @@ test('offline: after one visit the page starts guess_b with the server gone and 
     await browser.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await browser.send('Network.setBypassServiceWorker', { bypass: true });
   }
+});
+
+describe("a phone's keyboard", () => {
+  test('composed text is typed when committed, a cancelled composition types nothing, a long insert stops at 255', async () => {
+    await open('b');
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await tap('#picture');
+    const compose = (text) => browser.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+    // A word composed letter by letter: nothing reaches the program until it is committed.
+    await compose('P');
+    await compose('Pe');
+    await compose('Pel');
+    await sleep(200);
+    assert.equal(await row(18), '-', 'nothing typed while composing');
+    await browser.send('Input.insertText', { text: 'Pelé' });
+    await waitFor('the committed word', (r) => r[17] === '-Pelé');
+    // Cancelled: the composition emptied, then ended.
+    await compose('xy');
+    await compose('');
+    await browser.send('Input.insertText', { text: '' });
+    await sleep(200);
+    assert.equal(await row(18), '-Pelé', 'a cancelled composition types nothing');
+    // The soft keyboard's Backspace on a line with text: the field's delete as the key.
+    await browser.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Unidentified', windowsVirtualKeyCode: 229 });
+    await page("document.getElementById('typing').dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', cancelable: true, bubbles: true }))");
+    await waitFor('the erased letter', (r) => r[17] === '-Pel');
+    // A pasted or suggested run of text: 255 characters in the line, a beep for each one more.
+    const beeps = await page('guessPage.beeps');
+    await softType('8'.repeat(300).replace(/^/, 'x'));
+    await waitFor('the full line', (r) => r.slice(17).join('').length === 256);
+    assert.equal(await page('guessPage.beeps') - beeps, 301 - 252);
+  });
 });
