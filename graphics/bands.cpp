@@ -7,50 +7,59 @@
 
 namespace guess {
 
+namespace {
+
+// Whether every source pixel of the piece satisfies `pred`.
+template <class Pred>
+bool all_of_piece(const BandPiece& piece, Pred pred) {
+  for (int y = piece.src_y0; y < piece.src_y1; ++y)
+    for (int x = piece.src_x0; x < piece.src_x1; ++x)
+      if (!pred(static_cast<std::size_t>(y) * GRAPHICS_WIDTH + static_cast<std::size_t>(x))) return false;
+  return true;
+}
+
+}  // namespace
+
 void PictureBands::draw(const GraphicsScreen& s, const RgbPalette& rgb, const PicturePlacement& p, bool border_exact,
                         bool full, std::size_t budget, std::string& out) {
   std::vector<Rgb8> now(static_cast<std::size_t>(GRAPHICS_WIDTH) * GRAPHICS_HEIGHT);
   for (std::size_t i = 0; i < now.size(); ++i) now[i] = rgb[s.pixels()[i]];
   const Rgb8 border = rgb[0];
-  const int bands = band_count(p);
-  if (full || shown_rgb_.size() != now.size() || band_sent_.size() != static_cast<std::size_t>(bands)) {
-    band_sent_.assign(static_cast<std::size_t>(bands), false);
+  if (full || shown_rgb_.size() != now.size()) {
+    pieces_ = band_pieces(p, presenter_, MAX_PIECE_PIXELS);
+    sent_.assign(pieces_.size(), false);
     shown_rgb_.assign(now.size(), Rgb8{});
   }
-  const std::size_t band_pixels = static_cast<std::size_t>(p.band_rows) *
-                                  static_cast<std::size_t>(std::max(1, p.cell_height)) *
-                                  static_cast<std::size_t>(p.cols) * static_cast<std::size_t>(std::max(1, p.cell_width));
   std::size_t spent = 0;
   behind_ = false;
-  for (int b = 0; b < bands; ++b) {
-    const auto [first, last] = band_source_rows(p, presenter_, b);
-    const auto begin = static_cast<std::ptrdiff_t>(first) * GRAPHICS_WIDTH;
-    const auto end = static_cast<std::ptrdiff_t>(last) * GRAPHICS_WIDTH;
-    const std::size_t bi = static_cast<std::size_t>(b);
-    const bool changed =
-        !band_sent_[bi] || !std::equal(now.begin() + begin, now.begin() + end, shown_rgb_.begin() + begin);
+  for (std::size_t i = 0; i < pieces_.size(); ++i) {
+    const BandPiece& piece = pieces_[i];
+    const bool changed = !sent_[i] || !all_of_piece(piece, [&](std::size_t at) { return now[at] == shown_rgb_[at]; });
     if (!changed) continue;
-    // An unsent band of nothing but border: the erase has painted it already
-    // (exactly only in 24-bit colour; sixel sends its own border otherwise).
-    const bool only_border =
-        std::all_of(now.begin() + begin, now.begin() + end, [&](Rgb8 c) { return c == border; }) &&
-        (border_exact || first == last);
-    if (!band_sent_[bi] && only_border) {
-      band_sent_[bi] = true;
+    // An unsent piece of nothing but border: the erase has painted it already
+    // (exactly only in 24-bit colour; sixel sends its own border otherwise,
+    // except beside the picture's rows).
+    const bool no_rows = piece.src_y0 == piece.src_y1;
+    if (!sent_[i] &&
+        (no_rows || (border_exact && all_of_piece(piece, [&](std::size_t at) { return now[at] == border; })))) {
+      sent_[i] = true;
       continue;
     }
-    if (presenter_ == Presenter::sixel) {
-      if (spent > 0 && spent + band_pixels > budget) {
-        behind_ = true;
-        continue;
-      }
-      spent += band_pixels;
-      if (!append_sixel_band(s, rgb, p, b, out)) continue;
-    } else {
-      append_kitty_band(now, first, last, b, p, out);
+    if (spent > 0 && spent + piece.pixels() > budget) {
+      behind_ = true;
+      continue;
     }
-    band_sent_[bi] = true;
-    std::copy(now.begin() + begin, now.begin() + end, shown_rgb_.begin() + begin);
+    spent += piece.pixels();
+    if (presenter_ == Presenter::sixel) {
+      if (!append_sixel_piece(s, rgb, p, piece, out)) continue;
+    } else {
+      append_kitty_band(now, piece.src_y0, piece.src_y1, piece.band, p, out);
+    }
+    sent_[i] = true;
+    for (int y = piece.src_y0; y < piece.src_y1; ++y) {
+      const auto row = static_cast<std::ptrdiff_t>(y) * GRAPHICS_WIDTH;
+      std::copy(now.begin() + row + piece.src_x0, now.begin() + row + piece.src_x1, shown_rgb_.begin() + row + piece.src_x0);
+    }
   }
 }
 

@@ -149,6 +149,11 @@ GraphicsTarget choose_target(const GraphicsFacts& facts, std::string_view replie
 GraphicsTarget with_cell_size(GraphicsTarget t, TerminalSize size) {
   t.cell_width = size.cols > 0 && size.pixel_width > 0 ? size.pixel_width / size.cols : 0;
   t.cell_height = size.rows > 0 && size.pixel_height > 0 ? size.pixel_height / size.rows : 0;
+  // A cell no font has (a window reported in the wrong unit, or garbage)
+  // says nothing about the cells: the guess is better than a picture of
+  // gigapixels. A cell of no pixels is as unknown.
+  if (t.cell_width <= 0 || t.cell_height <= 0 || t.cell_width > MAX_CELL_WIDTH || t.cell_height > MAX_CELL_HEIGHT)
+    t.cell_width = t.cell_height = 0;
   return t;
 }
 

@@ -40,7 +40,13 @@ bool needs_query(const GraphicsFacts& facts);
 // them, else 16.
 GraphicsTarget choose_target(const GraphicsFacts& facts, std::string_view replies);
 
-// The target with the cell size of the window, where the terminal tells it.
+// The largest cell a terminal sensibly reports: a large font on the largest
+// screens (80 x 25 cells filling 7680 x 4320 pixels are 96 x 172) with room
+// to spare.
+inline constexpr int MAX_CELL_WIDTH = 128, MAX_CELL_HEIGHT = 256;
+
+// The target with the cell size of the window, where the terminal tells it
+// and it is no larger than that; else the cell size is unknown (0 x 0).
 GraphicsTarget with_cell_size(GraphicsTarget target, TerminalSize size);
 
 }  // namespace guess

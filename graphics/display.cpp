@@ -28,6 +28,7 @@ class RendererDisplay final : public GraphicsDisplay {
       renderer_.emplace(t);
     renderer_->render(screen, size, out, budget);
   }
+  bool behind() const override { return renderer_ && renderer_->behind(); }
   void invalidate() override {
     if (renderer_) renderer_->invalidate();
   }

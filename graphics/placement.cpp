@@ -11,6 +11,8 @@ namespace guess {
 
 namespace {
 
+constexpr int SIXEL_ROW_PIXELS = 6;  // pixel rows one sixel row paints
+
 // Assumed when the terminal does not tell its size in pixels.
 constexpr int GUESSED_CELL_W = 8, GUESSED_CELL_H = 16;
 
@@ -47,7 +49,7 @@ PicturePlacement place_picture(const GraphicsTarget& target, TerminalSize size) 
       p.y = std::max(0, (p.rows * ch - GRAPHICS_HEIGHT * p.scale) / 2);
       // Bands start on a cell row and span whole sixel rows of six pixels, so
       // that a band never paints into its neighbour.
-      p.band_rows = 6 / std::gcd(ch, 6);
+      p.band_rows = SIXEL_ROW_PIXELS / std::gcd(ch, SIXEL_ROW_PIXELS);
       return p;
     }
   }
@@ -63,6 +65,30 @@ std::pair<int, int> band_source_rows(const PicturePlacement& p, Presenter presen
   const int first = std::clamp(top < 0 ? 0 : top / p.scale, 0, GRAPHICS_HEIGHT);
   const int last = std::clamp(bottom <= 0 ? 0 : (bottom + p.scale - 1) / p.scale, 0, GRAPHICS_HEIGHT);
   return {first, std::max(first, last)};
+}
+
+std::vector<BandPiece> band_pieces(const PicturePlacement& p, Presenter presenter, std::size_t max_pixels) {
+  std::vector<BandPiece> pieces;
+  for (int b = 0; b < band_count(p); ++b) {
+    const auto [first, last] = band_source_rows(p, presenter, b);
+    if (presenter == Presenter::kitty) {
+      // A band of 320 pixels by a few rows: never near a frame's budget.
+      pieces.push_back(BandPiece{b, 0, p.cols, GRAPHICS_WIDTH, last - first, 0, GRAPHICS_WIDTH, first, last});
+      continue;
+    }
+    const int cell_rows = std::min(p.band_rows, p.rows - b * p.band_rows);
+    const int height = cell_rows * p.cell_height / SIXEL_ROW_PIXELS * SIXEL_ROW_PIXELS;  // whole sixel rows only
+    const std::size_t column_pixels = static_cast<std::size_t>(std::max(1, height)) * static_cast<std::size_t>(p.cell_width);
+    const int step = static_cast<int>(std::clamp<std::size_t>(max_pixels / column_pixels, 1, static_cast<std::size_t>(p.cols)));
+    for (int c = 0; c < p.cols; c += step) {
+      const int end = std::min(p.cols, c + step);
+      const int x0 = c * p.cell_width - p.x, x1 = end * p.cell_width - p.x;
+      const int sx0 = std::clamp(x0 < 0 ? 0 : x0 / p.scale, 0, GRAPHICS_WIDTH);
+      const int sx1 = std::clamp(x1 <= 0 ? 0 : (x1 + p.scale - 1) / p.scale, 0, GRAPHICS_WIDTH);
+      pieces.push_back(BandPiece{b, c, end, (end - c) * p.cell_width, height, sx0, std::max(sx0, sx1), first, last});
+    }
+  }
+  return pieces;
 }
 
 void append_move_to(std::string& out, int row, int col) {

@@ -1,8 +1,10 @@
 // Where the picture lands on the terminal: its cells, and for sixel its
 // scale and device pixels; the bands it is sent in.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "graphics/target.h"
 #include "terminal/terminal_size.h"
@@ -31,6 +33,21 @@ PicturePlacement place_picture(const GraphicsTarget& target, TerminalSize size);
 int band_count(const PicturePlacement& p);
 // The source rows [first, last) that a band shows.
 std::pair<int, int> band_source_rows(const PicturePlacement& p, Presenter presenter, int band);
+
+// One image of a band: the whole band, or (sixel) a run of its cell columns
+// where the whole band would be more pixels than one frame may encode.
+struct BandPiece {
+  int band = 0;
+  int first_col = 0, last_col = 0;    // cells [first, last) of the area's columns (sixel)
+  int width = 0, height = 0;          // the image's pixels (sixel: device pixels, whole sixel rows)
+  int src_x0 = 0, src_x1 = 0;         // the source pixels it shows: [x0, x1) x [y0, y1)
+  int src_y0 = 0, src_y1 = 0;
+  std::size_t pixels() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+};
+
+// The pieces of every band, in order, none of more than `max_pixels` pixels
+// unless one cell column of a band is already more.
+std::vector<BandPiece> band_pieces(const PicturePlacement& p, Presenter presenter, std::size_t max_pixels);
 
 // The cursor to a cell (1-based).
 void append_move_to(std::string& out, int row, int col);

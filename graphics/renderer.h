@@ -28,8 +28,10 @@ class GraphicsRenderer {
 
   // Appends what brings the terminal from what it shows to this screen,
   // wrapped in synchronized output; nothing when they agree. `pixel_budget`
-  // bounds the sixel pixels encoded by this call (at least one band is sent
-  // when any changed): what is left waits for the next call.
+  // bounds the kitty and sixel pixels encoded by this call: what is left
+  // waits for the next call (behind()). No piece of a band is more than
+  // PictureBands::MAX_PIECE_PIXELS, and a budget smaller than that still
+  // lets one piece through.
   void render(const GraphicsScreen& screen, TerminalSize size, std::string& out,
               std::size_t pixel_budget = UNBOUNDED);
   // Parts that changed are still unsent (the budget ran out).

@@ -13,8 +13,6 @@ namespace guess {
 namespace {
 
 #ifdef GUESS_HAVE_SIXEL
-constexpr int SIXEL_ROW = 6;  // pixels one sixel row paints
-
 int sixel_write(char* data, int size, void* priv) {
   static_cast<std::string*>(priv)->append(data, static_cast<std::size_t>(size));
   return size;
@@ -61,18 +59,17 @@ bool sixel_available() {
 #endif
 }
 
-bool append_sixel_band(const GraphicsScreen& s, const RgbPalette& rgb, const PicturePlacement& p, int band,
-                       std::string& out) {
+bool append_sixel_piece(const GraphicsScreen& s, const RgbPalette& rgb, const PicturePlacement& p,
+                        const BandPiece& piece, std::string& out) {
 #ifdef GUESS_HAVE_SIXEL
-  const int top = band * p.band_rows * p.cell_height;
-  const int cell_rows = std::min(p.band_rows, p.rows - band * p.band_rows);
-  const int h = cell_rows * p.cell_height / SIXEL_ROW * SIXEL_ROW;  // whole sixel rows only
-  const int w = p.cols * p.cell_width;
-  if (h <= 0) return true;
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  const int top = piece.band * p.band_rows * p.cell_height;
+  const int left = piece.first_col * p.cell_width;
+  const int w = piece.width, h = piece.height;
+  if (h <= 0 || w <= 0) return true;
+  std::vector<unsigned char> pixels(piece.pixels(), 0);
   std::vector<int> src_x(static_cast<std::size_t>(w), -1);
   for (int x = 0; x < w; ++x) {
-    const int sx = x - p.x;
+    const int sx = left + x - p.x;
     if (sx >= 0 && sx < GRAPHICS_WIDTH * p.scale) src_x[static_cast<std::size_t>(x)] = sx / p.scale;
   }
   for (int y = 0; y < h; ++y) {
@@ -84,11 +81,11 @@ bool append_sixel_band(const GraphicsScreen& s, const RgbPalette& rgb, const Pic
   }
   std::string data;
   if (!encode_sixel(pixels, w, h, rgb, data)) return false;
-  append_move_to(out, p.row + band * p.band_rows, p.col);
+  append_move_to(out, p.row + piece.band * p.band_rows, p.col + piece.first_col);
   out += data;
   return true;
 #else
-  (void)s, (void)rgb, (void)p, (void)band, (void)out;
+  (void)s, (void)rgb, (void)p, (void)piece, (void)out;
   return false;
 #endif
 }

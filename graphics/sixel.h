@@ -1,5 +1,6 @@
 // The picture in sixel graphics (through libsixel): bands of whole cell rows
-// of the scaled picture, each an image of its own with only the colour
+// of the scaled picture, each an image of its own (or a few, side by side,
+// where a band is more than one frame may encode) with only the colour
 // registers it uses.
 #pragma once
 #include <string>
@@ -14,9 +15,9 @@ namespace guess {
 // drawn with half blocks.
 bool sixel_available();
 
-// Appends the image of a band at its first cell; false when it could not be
-// encoded (nothing appended then).
-bool append_sixel_band(const GraphicsScreen& screen, const RgbPalette& rgb, const PicturePlacement& p, int band,
-                       std::string& out);
+// Appends the image of a piece of a band at its first cell; false when it
+// could not be encoded (nothing appended then).
+bool append_sixel_piece(const GraphicsScreen& screen, const RgbPalette& rgb, const PicturePlacement& p,
+                        const BandPiece& piece, std::string& out);
 
 }  // namespace guess

@@ -53,6 +53,8 @@ class GraphicsDisplay {
   // the next call.
   virtual void render(const GraphicsScreen& screen, TerminalSize size, std::string& out,
                       std::size_t pixel_budget = UNBOUNDED) = 0;
+  // Parts that changed are still unsent (the budget ran out).
+  virtual bool behind() const = 0;
   virtual void invalidate() = 0;
   // What takes the picture off the terminal before the alternate screen is left.
   virtual std::string_view removal() const = 0;

@@ -1,5 +1,6 @@
 #include "terminal/terminal_display.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -71,7 +72,16 @@ void TerminalDisplay::draw(const Frame& frame, std::size_t pixel_budget) {
   if (!on_terminal()) return;
   std::string out;
   if (frame.mode == VideoMode::graphics && frame.graphics) {
-    draw_graphics(*frame.graphics, out, pixel_budget);
+    // Drawn in full, the picture still goes a paced frame's pixels at a
+    // time, each written before the next is made: no write grows with the
+    // cell size, and an end signal waits for one frame at most.
+    draw_graphics(*frame.graphics, out, std::min(pixel_budget, GraphicsDisplay::PACED_FRAME_PIXELS));
+    while (pixel_budget > GraphicsDisplay::PACED_FRAME_PIXELS && graphics_ && graphics_->behind() &&
+           session_.termination_signal() == 0) {
+      session_.write_out(out);
+      out.clear();
+      graphics_->render(*frame.graphics, size_, out, GraphicsDisplay::PACED_FRAME_PIXELS);
+    }
   } else if (frame.text) {
     if (in_alternate_) {
       out += leave_graphics();

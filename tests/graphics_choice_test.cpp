@@ -110,13 +110,28 @@ TEST(PresenterChoice, TheTerminalIsAskedOnlyWhenAChoiceIsToBeMade) {
   }
 }
 
-TEST(PresenterChoice, CellSizeFromTheWindowsPixels) {
-  const GraphicsTarget t = with_cell_size(GraphicsTarget{}, TerminalSize{25, 80, 640, 400});
-  EXPECT_EQ(t.cell_width, 8);
-  EXPECT_EQ(t.cell_height, 16);
-  const GraphicsTarget unknown = with_cell_size(GraphicsTarget{}, TerminalSize{25, 80, 0, 0});
-  EXPECT_EQ(unknown.cell_width, 0);
-  EXPECT_EQ(unknown.cell_height, 0);
+TEST(PresenterChoice, CellSizeFromTheWindowsPixelsWhereItIsSensible) {
+  struct Case {
+    const char* name;
+    TerminalSize size;
+    int cell_width, cell_height;  // 0 x 0: unknown
+  } cases[] = {
+      {"a usual font", {25, 80, 640, 400}, 8, 16},
+      {"not told", {25, 80, 0, 0}, 0, 0},
+      {"only the width told", {25, 80, 640, 0}, 0, 0},
+      {"the largest sensible cell", {25, 80, 80 * MAX_CELL_WIDTH, 25 * MAX_CELL_HEIGHT}, MAX_CELL_WIDTH, MAX_CELL_HEIGHT},
+      {"one pixel wider than that", {25, 80, 80 * (MAX_CELL_WIDTH + 1), 25 * MAX_CELL_HEIGHT}, 0, 0},
+      {"one pixel taller than that", {25, 80, 80 * MAX_CELL_WIDTH, 25 * (MAX_CELL_HEIGHT + 1)}, 0, 0},
+      {"65535 x 65535 pixels", {25, 80, 65535, 65535}, 0, 0},
+      {"fewer pixels than cells", {25, 80, 40, 20}, 0, 0},
+      {"no cells", {0, 0, 640, 400}, 0, 0},
+      {"65535 x 65535 cells of one pixel", {65535, 65535, 65535, 65535}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const GraphicsTarget t = with_cell_size(GraphicsTarget{}, c.size);
+    EXPECT_EQ(t.cell_width, c.cell_width) << c.name;
+    EXPECT_EQ(t.cell_height, c.cell_height) << c.name;
+  }
 }
 
 }  // namespace

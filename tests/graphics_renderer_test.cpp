@@ -54,6 +54,9 @@ struct Terminal {
   struct Sixel {
     int row = 0, col = 0;
     int width = 0, height = 0;  // from the raster attributes
+    // The colour of each pixel (red, green and blue in percent, as 0xRRGGBB
+    // of those numbers), row by row; -1 where nothing was painted.
+    std::vector<int> pixels;
   };
   int rows, cols;
   std::vector<std::vector<Cell>> cells;
@@ -234,7 +237,64 @@ struct Terminal {
     }
     x.width = v[2];
     x.height = v[3];
+    decode_sixel(body.substr(at), x);
     sixels.push_back(x);
+  }
+
+  // The sixel data after the raster attributes: colour definitions (#n;2;r;g;b
+  // in percent), colour selection (#n), six-pixel columns (? to ~), repeats
+  // (!count), carriage return ($) and the next six rows (-).
+  static void decode_sixel(std::string_view d, Sixel& x) {
+    x.pixels.assign(static_cast<std::size_t>(x.width) * static_cast<std::size_t>(x.height), -1);
+    std::map<int, int> colors;
+    int color = 0, px = 0, py = 0;
+    auto number = [&](std::size_t& at) {
+      int n = 0;
+      while (at < d.size() && std::isdigit(static_cast<unsigned char>(d[at]))) n = n * 10 + (d[at++] - '0');
+      return n;
+    };
+    auto paint = [&](int bits, int count) {
+      for (int k = 0; k < count; ++k, ++px)
+        for (int b = 0; b < 6; ++b)
+          if ((bits >> b) & 1) {
+            ASSERT_TRUE(px < x.width && py + b < x.height) << "a sixel paints outside its raster";
+            x.pixels[static_cast<std::size_t>(py + b) * static_cast<std::size_t>(x.width) + static_cast<std::size_t>(px)] =
+                colors[color];
+          }
+    };
+    for (std::size_t at = 0; at < d.size();) {
+      const char c = d[at];
+      if (c == '#') {
+        ++at;
+        color = number(at);
+        if (at < d.size() && d[at] == ';') {
+          int v[4] = {0, 0, 0, 0};
+          for (int& n : v) {
+            if (at < d.size() && d[at] == ';') ++at;
+            n = number(at);
+          }
+          EXPECT_EQ(v[0], 2) << "colours in RGB";
+          colors[color] = (v[1] << 16) | (v[2] << 8) | v[3];
+        }
+      } else if (c == '!') {
+        ++at;
+        const int count = number(at);
+        ASSERT_LT(at, d.size());
+        paint(d[at++] - '?', count);
+      } else if (c == '$') {
+        px = 0;
+        ++at;
+      } else if (c == '-') {
+        px = 0;
+        py += 6;
+        ++at;
+      } else if (c >= '?' && c <= '~') {
+        paint(c - '?', 1);
+        ++at;
+      } else {
+        ++at;
+      }
+    }
   }
 };
 
@@ -697,6 +757,76 @@ TEST(SixelGraphics, BandsOfWholeCellRowsSentWhenChangedWithinTheBudget) {
   out.clear();
   r.render(g.s, size, out, 1);
   EXPECT_EQ(out, "");
+}
+
+TEST(SixelGraphics, NoFrameOverItsBudgetAtAnyCellSizeAndThePiecesMakeThePicture) {
+  if (!sixel_available()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
+  // Eight colours whose channels are 0 or 100 % exactly, in stripes that
+  // cross every piece's edges.
+  GraphicsScreen screen;
+  screen.reset();
+  for (int i = 1; i < 8; ++i)
+    screen.set_register(i, Rgb6{static_cast<std::uint8_t>(i & 4 ? 63 : 0), static_cast<std::uint8_t>(i & 2 ? 63 : 0),
+                                static_cast<std::uint8_t>(i & 1 ? 63 : 0)});
+  for (int y = 0; y < GRAPHICS_HEIGHT; ++y)
+    for (int x = 0; x < GRAPHICS_WIDTH; ++x)
+      screen.write_byte(y * GRAPHICS_WIDTH + x, static_cast<std::uint8_t>((x / 7 + y / 5) % 8));
+  const auto percent = [&](std::uint8_t index) {
+    const Rgb6 c = screen.palette()[index];
+    return (c.r / 63 * 100 << 16) | (c.g / 63 * 100 << 8) | (c.b / 63 * 100);
+  };
+  const std::size_t budget = GraphicsDisplay::PACED_FRAME_PIXELS;
+  struct Case {
+    int cell_width, cell_height;
+  } cases[] = {{10, 20}, {7, 13}, {64, 128}, {MAX_CELL_WIDTH, MAX_CELL_HEIGHT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cell_width) + " x " + std::to_string(c.cell_height) + " cells");
+    const TerminalSize size{25, 80, 80 * c.cell_width, 25 * c.cell_height};
+    // In 256 colours the erase's border is not exact: every piece beside the
+    // picture's rows is sent, the border with it.
+    const GraphicsTarget target = with_cell_size({Presenter::sixel, ColorDepth::ansi256, 0, 0, true}, size);
+    ASSERT_EQ(target.cell_width, c.cell_width);
+    const PicturePlacement p = place_picture(target, size);
+    GraphicsRenderer r(target);
+    std::map<int, std::map<int, int>> widths;  // cell row, cell column: image width
+    int frames = 0;
+    do {
+      std::string out;
+      r.render(screen, size, out, budget);
+      Terminal t(25, 80);
+      t.feed(out);
+      std::size_t pixels = 0;
+      for (const Terminal::Sixel& x : t.sixels) {
+        pixels += static_cast<std::size_t>(x.width) * static_cast<std::size_t>(x.height);
+        widths[x.row][x.col] = x.width;
+        // Each pixel of the image is the picture's there, or the border's.
+        const int top = (x.row - 1) * c.cell_height - p.y, left = (x.col - 1) * c.cell_width - p.x;
+        int wrong = 0;
+        for (int y = 0; y < x.height; ++y)
+          for (int xx = 0; xx < x.width; ++xx) {
+            const int dy = top + y, dx = left + xx;
+            const bool inside = dy >= 0 && dx >= 0 && dy < GRAPHICS_HEIGHT * p.scale && dx < GRAPHICS_WIDTH * p.scale;
+            const int want = percent(inside ? screen.pixel(dx / p.scale, dy / p.scale) : 0);
+            wrong += x.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(x.width) +
+                              static_cast<std::size_t>(xx)] != want;
+          }
+        EXPECT_EQ(wrong, 0) << "the image at row " << x.row << ", column " << x.col;
+      }
+      EXPECT_LE(pixels, budget) << "frame " << frames;
+      ++frames;
+    } while (r.behind() && frames < 2000);
+    EXPECT_FALSE(r.behind());
+    // The pieces of each band lie side by side across the whole area.
+    for (const auto& [row, pieces] : widths) {
+      int next = 1;
+      for (const auto& [col, width] : pieces) {
+        EXPECT_EQ(col, next) << "row " << row;
+        EXPECT_EQ(width % c.cell_width, 0);
+        next = col + width / c.cell_width;
+      }
+      EXPECT_EQ(next, 81) << "row " << row;
+    }
+  }
 }
 
 TEST(GraphicsRenderer, ResizedAtAnyMomentNothingReachesTheLastLine) {

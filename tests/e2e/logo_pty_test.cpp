@@ -6,7 +6,9 @@
 // (the shell's turn) shows whatever input the program left behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -51,16 +53,17 @@ struct Outcome {
   bool queried = false;
   std::string logo;      // the bytes of the logo phase
   std::string leftover;  // input left for the next program
+  long peak_rss_kb = 0;  // the program's resident set at its largest (VmHWM)
 };
 
-long voluntary_switches(pid_t pid) {
+// A number field of /proc/<pid>/status ("voluntary_ctxt_switches", "VmHWM");
+// -1 when the process or the field is gone.
+long status_field(pid_t pid, std::string_view name) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string key;
-  long value = -1;
   for (std::string line; std::getline(f, line);)
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
-  (void)key;
-  return value;
+    if (line.size() > name.size() && line.compare(0, name.size(), name) == 0 && line[name.size()] == ':')
+      return std::stol(line.substr(name.size() + 1));
+  return -1;
 }
 
 // The program started by the shell of the run (its only child).
@@ -135,7 +138,8 @@ Outcome run_logo(const LogoRun& s) {
     if (entered && !left) {
       if (program == 0) program = child_of(shell.pid());
       if (program != 0) {
-        const long v = voluntary_switches(program);
+        o.peak_rss_kb = std::max(o.peak_rss_kb, status_field(program, "VmHWM"));
+        const long v = status_field(program, "voluntary_ctxt_switches");
         if (v >= 0) {
           if (switches_at_start < 0) {
             switches_at_start = v;
@@ -230,6 +234,89 @@ TEST(LogoPacing, SixelWithLargeCellsKeepsItsTime) {
   std::printf("[ figures  ] sixel 32 x 64 cells: %.2f s, %d frames, %zu bytes\n", o.logo_seconds, o.frames,
               o.logo_bytes);
 }
+
+// The image pixels of each frame: sixel images by their raster attributes
+// (" Pan ; Pad ; Ph ; Pv), kitty images by their s= and v= keys.
+std::vector<std::size_t> frame_pixels(const std::string& logo) {
+  std::vector<std::size_t> frames;
+  const auto number_after = [&](std::size_t at, std::string_view key, std::size_t end) -> std::size_t {
+    const std::size_t k = logo.find(key, at);
+    if (k == std::string::npos || k >= end) return 0;
+    return std::stoul(logo.substr(k + key.size(), 12));
+  };
+  for (std::size_t at = logo.find(FRAME_BEGIN); at != std::string::npos;) {
+    const std::size_t next = logo.find(FRAME_BEGIN, at + 1);
+    const std::size_t end = next == std::string::npos ? logo.size() : next;
+    std::size_t pixels = 0;
+    for (std::size_t d = logo.find("\x1bP", at); d < end; d = logo.find("\x1bP", d + 1)) {
+      const std::size_t raster = logo.find('"', d);
+      if (raster == std::string::npos || raster >= end) break;
+      unsigned long v[4] = {0, 0, 0, 0};
+      std::size_t i = raster + 1;
+      for (unsigned long& n : v) {
+        while (i < end && logo[i] >= '0' && logo[i] <= '9') n = n * 10 + static_cast<unsigned long>(logo[i++] - '0');
+        if (i < end && logo[i] == ';') ++i;
+      }
+      pixels += v[2] * v[3];
+    }
+    for (std::size_t k = logo.find("\x1b_Ga=T", at); k < end; k = logo.find("\x1b_Ga=T", k + 1))
+      pixels += number_after(k, ",s=", end) * number_after(k, ",v=", end);
+    frames.push_back(pixels);
+    at = next;
+  }
+  return frames;
+}
+
+// What one paced frame may encode (the display's PACED_FRAME_PIXELS).
+constexpr std::size_t FRAME_PIXEL_BUDGET = 300'000;
+// The program's resident set may not grow with the window it is told of.
+constexpr long RSS_LIMIT_KB = 8 * 1024;
+
+struct WindowCase {
+  const char* name;
+  const char* presenter;
+  int pixel_width, pixel_height;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class LogoWindow : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(LogoWindow, AnAbsurdOrUnknownCellSizeKeepsTheTimeTheFramesAndTheMemory) {
+  const WindowCase& c = GetParam();
+  LogoRun s;
+  s.graphics = c.presenter;
+  s.pixel_width = c.pixel_width;
+  s.pixel_height = c.pixel_height;
+  const Outcome o = run_logo(s);
+  ASSERT_TRUE(o.ended) << "the logo did not run to its end";
+  EXPECT_NEAR(o.logo_seconds, DESIGNED_SECONDS, 0.2 * DESIGNED_SECONDS) << o.logo_bytes << " bytes";
+  const std::vector<std::size_t> pixels = frame_pixels(o.logo);
+  ASSERT_FALSE(pixels.empty());
+  const std::size_t largest = *std::max_element(pixels.begin(), pixels.end());
+  EXPECT_LE(largest, FRAME_PIXEL_BUDGET) << "one frame's image pixels";
+  if (std::string_view(c.presenter) != "blocks") {
+    EXPECT_GT(largest, 0u) << "the picture was sent as images";
+  }
+  if (GUESS_SANITIZED) {
+    std::printf("[ skipped  ] the resident set under the sanitizers says nothing of the program's\n");
+  } else {
+    EXPECT_GT(o.peak_rss_kb, 0) << "the program's VmHWM was read";
+    EXPECT_LT(o.peak_rss_kb, RSS_LIMIT_KB);
+  }
+  std::printf("[ figures  ] %s: %.2f s, %d frames, %zu bytes, largest frame %zu pixels, peak RSS %ld kB\n", c.name,
+              o.logo_seconds, o.frames, o.logo_bytes, largest, o.peak_rss_kb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, LogoWindow,
+                         ::testing::Values(WindowCase{"Sixel65535Pixels", "sixel", 65535, 65535},
+                                           WindowCase{"Sixel0Pixels", "sixel", 0, 0},
+                                           WindowCase{"SixelLargestSensibleCell", "sixel", 80 * 128, 25 * 256},
+                                           WindowCase{"Kitty65535Pixels", "kitty", 65535, 65535},
+                                           WindowCase{"Kitty0Pixels", "kitty", 0, 0},
+                                           WindowCase{"Blocks65535Pixels", "blocks", 65535, 65535},
+                                           WindowCase{"Blocks0Pixels", "blocks", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LogoKeys, KeysWhileThePictureIsDrawnAreDroppedAndAKeyEndsTheHold) {
   // Keys while the colours load and while the picture grows change nothing;
