@@ -118,6 +118,7 @@ const ColorSet::Plan& ColorSet::plan(Rgb8 c) {
     }
   }
   Plan best{near[0].second, near[0].second, 0};
+  if (near[0].first <= SOLID_DISTANCE * SOLID_DISTANCE) return plans_.emplace(key, best).first->second;
   float best_err = near[0].first;
   for (std::size_t i = 0; i < K; ++i)
     for (std::size_t j = i + 1; j < K; ++j) {
@@ -137,6 +138,8 @@ const ColorSet::Plan& ColorSet::plan(Rgb8 c) {
         }
       }
     }
+  if (best.second_sixteenths == 1) best = Plan{best.first, best.first, 0};
+  if (best.second_sixteenths == 15) best = Plan{best.second, best.second, 0};
   return plans_.emplace(key, best).first->second;
 }
 

@@ -36,17 +36,23 @@ void append_sgr_color(std::string& out, SgrColor c, bool foreground);
 class ColorSet {
  public:
   // A colour whose nearest palette colour is at most this far (Oklab
-  // distance) is drawn solid in it: dithering there only sprinkles a far
-  // colour over an area that already looks right.
-  static constexpr float SOLID_DISTANCE = 0.04f;
+  // distance) is drawn solid in it: at half-block size a dither's dots are
+  // seen as dots, not mixed, and next to a colour this close they are only
+  // noise. About half the widest gap between neighbouring entries of the
+  // 256-colour palette (0.134, black to its nearest grey), so that only
+  // colours that lie between far-apart entries are dithered; in sixteen
+  // colours, whose entries are 0.12 to 0.4 apart, it keeps the exact ones.
+  static constexpr float SOLID_DISTANCE = 0.07f;
 
   explicit ColorSet(ColorDepth depth);
 
   // The colour nearest to c, undithered.
   SgrColor nearest(Rgb8 c);
-  // The colour shown at a position of the half-cell grid: an ordered mixture
-  // of the two palette colours that together look most like c, or the
-  // nearest alone where it is close enough.
+  // The colour shown at a position of the half-cell grid: the nearest alone
+  // where it is close enough (SOLID_DISTANCE), else an ordered mixture of the
+  // two palette colours that together look most like c; a mixture with a
+  // lone dot in sixteen is its main colour alone, as the dot would read as
+  // a dot.
   SgrColor dithered(Rgb8 c, int x, int y);
 
  private:

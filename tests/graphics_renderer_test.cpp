@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -461,44 +462,102 @@ std::array<double, 3> shown_rgb(const std::string& c) {
   return {double(p[0]), double(p[1]), double(p[2])};
 }
 
-TEST(HalfBlocks, FewColoursAreMixedSoThatAnAreaLooksLikeItsColour) {
-  // Flat areas of colours that neither palette has: purple, a mid grey, an
-  // orange. Seen from a distance (the mean over 8 x 4 cells in linear
-  // light), the mixture must be close to the colour, and closer than the
-  // nearest single colour would be (0.10 to 0.17 in sixteen colours, up to
-  // 0.044 in 256).
-  struct Colour {
+TEST(HalfBlocks, AnAreaIsSolidWhereAnEntryIsCloseAndMixedBetweenFarApartEntries) {
+  // Flat areas of colours that neither palette has. Where an entry is within
+  // ColorSet::SOLID_DISTANCE the area is that entry alone; a mixture whose
+  // second colour would be one dot in sixteen is its main colour alone; else
+  // it is mixed, and seen from a distance (the mean over 8 x 4 cells in
+  // linear light) it is close to the colour, closer than any one entry.
+  enum class Shown { close, lone_dot, mixed };
+  struct Case {
     Rgb6 reg;
-  } colours[] = {{Rgb6{30, 10, 40}}, {Rgb6{40, 40, 40}}, {Rgb6{63, 40, 10}}, {Rgb6{10, 20, 50}}};
-  for (ColorDepth depth : {ColorDepth::ansi256, ColorDepth::ansi16}) {
-    for (const Colour& c : colours) {
-      GraphicsScreen s;
-      s.reset();
-      s.set_register(1, c.reg);
-      fill(s, 0, 0, 320, 200, 1);
-      Terminal t;
-      t.feed(render_once(s, blocks(depth)));
-      auto lin = [](double v) {
-        v /= 255.0;
-        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-      };
-      auto srgb = [](double v) { return 255.0 * (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055); };
-      double sum[3] = {0, 0, 0};
-      int n = 0;
-      for (int row = 5; row < 9; ++row)
-        for (int col = 9; col < 17; ++col) {
-          const Terminal::Cell& cell = t.at(row, col);
-          for (const std::string* half : {&cell.bg, cell.ch == U' ' ? &cell.bg : &cell.fg}) {
-            const auto rgb = shown_rgb(*half);
-            for (int k = 0; k < 3; ++k) sum[k] += lin(rgb[static_cast<std::size_t>(k)]);
-            ++n;
-          }
+    ColorDepth depth;
+    Shown shown;
+  } cases[] = {
+      {Rgb6{30, 10, 40}, ColorDepth::ansi256, Shown::close},   // 0.044 from an entry
+      {Rgb6{40, 40, 40}, ColorDepth::ansi256, Shown::close},   // 0.013
+      {Rgb6{63, 40, 10}, ColorDepth::ansi256, Shown::close},   // 0.035
+      {Rgb6{10, 20, 50}, ColorDepth::ansi256, Shown::close},   // 0.039
+      {Rgb6{4, 4, 16}, ColorDepth::ansi256, Shown::close},     // the logo's wait screen: 0.067 from 17
+      {Rgb6{12, 0, 18}, ColorDepth::ansi256, Shown::mixed},    // 0.113: between far-apart dark entries
+      {Rgb6{0, 15, 0}, ColorDepth::ansi256, Shown::mixed},     // 0.106
+      {Rgb6{30, 10, 40}, ColorDepth::ansi16, Shown::mixed},    // 0.099
+      {Rgb6{40, 40, 40}, ColorDepth::ansi16, Shown::close},    // 0.026 from the PC's light grey
+      {Rgb6{63, 40, 10}, ColorDepth::ansi16, Shown::mixed},    // 0.172
+      {Rgb6{10, 20, 50}, ColorDepth::ansi16, Shown::mixed},    // 0.098
+      {Rgb6{4, 4, 16}, ColorDepth::ansi16, Shown::lone_dot},   // black and one light blue dot in sixteen
+  };
+  auto lin = [](double v) {
+    v /= 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  auto srgb = [](double v) { return 255.0 * (v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055); };
+  for (const Case& c : cases) {
+    const int r8 = (c.reg.r * 255 + 31) / 63, g8 = (c.reg.g * 255 + 31) / 63, b8 = (c.reg.b * 255 + 31) / 63;
+    SCOPED_TRACE("depth " + std::to_string(static_cast<int>(c.depth)) + " colour " + std::to_string(r8) + "," +
+                 std::to_string(g8) + "," + std::to_string(b8));
+    GraphicsScreen s;
+    s.reset();
+    s.set_register(1, c.reg);
+    fill(s, 0, 0, 320, 200, 1);
+    Terminal t;
+    t.feed(render_once(s, blocks(c.depth)));
+    std::set<std::string> seen_colours;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) {
+        const Terminal::Cell& cell = t.at(row, col);
+        seen_colours.insert(cell.bg);
+        if (cell.ch != U' ') seen_colours.insert(cell.fg);
+      }
+    double sum[3] = {0, 0, 0};
+    int n = 0;
+    for (int row = 5; row < 9; ++row)
+      for (int col = 9; col < 17; ++col) {
+        const Terminal::Cell& cell = t.at(row, col);
+        for (const std::string* half : {&cell.bg, cell.ch == U' ' ? &cell.bg : &cell.fg}) {
+          const auto rgb = shown_rgb(*half);
+          for (int k = 0; k < 3; ++k) sum[k] += lin(rgb[static_cast<std::size_t>(k)]);
+          ++n;
         }
-      const Lab seen = lab(srgb(sum[0] / n), srgb(sum[1] / n), srgb(sum[2] / n));
-      const int r8 = (c.reg.r * 255 + 31) / 63, g8 = (c.reg.g * 255 + 31) / 63, b8 = (c.reg.b * 255 + 31) / 63;
-      const Lab want = lab(r8, g8, b8);
-      EXPECT_LT(delta(seen, want), depth == ColorDepth::ansi256 ? 0.04 : 0.08)
-          << "depth " << static_cast<int>(depth) << " colour " << r8 << "," << g8 << "," << b8;
+      }
+    const double error = delta(lab(srgb(sum[0] / n), srgb(sum[1] / n), srgb(sum[2] / n)), lab(r8, g8, b8));
+    switch (c.shown) {
+      case Shown::close:
+        EXPECT_EQ(seen_colours.size(), 1u) << "drawn solid";
+        EXPECT_LE(error, ColorSet::SOLID_DISTANCE + 1e-3);
+        break;
+      case Shown::lone_dot:
+        EXPECT_EQ(seen_colours.size(), 1u) << "drawn solid";
+        break;
+      case Shown::mixed:
+        EXPECT_GE(seen_colours.size(), 2u) << "mixed";
+        EXPECT_LT(error, c.depth == ColorDepth::ansi256 ? 0.05 : 0.08);
+        break;
+    }
+  }
+}
+
+TEST(HalfBlocks, TheLogosWaitScreenIsOneColourWithItsBorder) {
+  // Colour register 0 of the logo's wait screen, (4, 4, 16), fills the
+  // picture's area and the border beyond it: in 256 and in 16 colours every
+  // cell of the window shows the same one colour, no dots.
+  GraphicsScreen s;
+  s.reset();
+  s.set_register(0, Rgb6{4, 4, 16});
+  for (ColorDepth depth : {ColorDepth::ansi256, ColorDepth::ansi16}) {
+    for (bool bce : {true, false}) {
+      SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)) + (bce ? ", bce" : ", no bce"));
+      Terminal t(30, 100);
+      t.feed(render_once(s, blocks(depth, bce), TerminalSize{30, 100, 0, 0}));
+      std::set<std::string> colours;
+      for (int row = 1; row <= 30; ++row)
+        for (int col = 1; col <= 100; ++col) {
+          if (!bce && row == 30 && col == 100) continue;  // the last cell is never written: it would scroll
+          const Terminal::Cell& cell = t.at(row, col);
+          colours.insert(cell.bg);
+          if (cell.ch != U' ' && cell.ch != 0) colours.insert(cell.fg);
+        }
+      EXPECT_EQ(colours.size(), 1u) << *colours.begin();
     }
   }
 }
