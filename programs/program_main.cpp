@@ -13,6 +13,8 @@
 
 #include "programs/program_main.h"
 
+#include "console/host_rules.h"
+
 #include "terminal/terminal_host.h"
 #include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"
@@ -81,12 +83,7 @@ int run_program(const Program& program, int argc, char** argv) {
   ProgramEnd end;
   try {
     const std::unique_ptr<Host> host = make_terminal_host(graphics ? graphics() : nullptr);
-    Console console(*host, std::string(edition.module_name));
-    try {
-      run_program(edition, console, show_logo);
-    } catch (const ProgramEnd& e) {
-      end = e;
-    }
+    end = run_to_end(*host, edition.module_name, [&](Console& console) { run_program(edition, console, show_logo); });
   } catch (const std::bad_alloc&) {
     std::fwrite(g_out_of_memory_line, 1, g_out_of_memory_length, stderr);
     return 1;

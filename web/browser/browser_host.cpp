@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/host_rules.h"
 #include "console/font8x16.h"
 #include "console/pacer.h"
 #include "console/program_end.h"
@@ -63,8 +64,6 @@ static_assert(sizeof(Cell) == 2, "the page reads the cells as character, attribu
 
 // Longest piece of an event's text taken at once; the page splits longer pastes.
 constexpr int EVENT_TEXT_SIZE = 4096;
-// The finished picture stays this long, or until a key.
-constexpr int PICTURE_HOLD_MS = 2000;
 
 class BrowserHost final : public Host {
  public:
@@ -137,13 +136,14 @@ class BrowserHost final : public Host {
   // The finished picture is seen for a while before the text mode blanks it;
   // keys pressed while it was drawn, and the one that cuts the hold short, are dropped.
   void hold_picture() override {
-    drop_type_ahead();
-    const double end = page_now_ms() + PICTURE_HOLD_MS;
-    for (double now = page_now_ms(); now < end; now = page_now_ms()) {
-      if (poll_key()) break;
-      page_wait_event(static_cast<int>(end - now) + 1);
-    }
-    drop_type_ahead();
+    guess::hold_picture({.drop_type_ahead = [this] { drop_type_ahead(); },
+                         .key_waiting = [this] { return poll_key().has_value(); },
+                         .wait_until = [](std::chrono::steady_clock::time_point end) {
+                           const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                               end - std::chrono::steady_clock::now());
+                           page_wait_event(static_cast<int>(left.count()) + 1);
+                           return true;
+                         }});
   }
 
  private:
@@ -179,12 +179,7 @@ int run_page_program(const Edition& edition, LogoDisplay show_logo) {
   ProgramEnd end;
   try {
     BrowserHost host;
-    Console console(host, std::string(edition.module_name));
-    try {
-      run_program(edition, console, show_logo);
-    } catch (const ProgramEnd& e) {
-      end = e;
-    }
+    end = run_to_end(host, edition.module_name, [&](Console& console) { run_program(edition, console, show_logo); });
   } catch (const std::exception& e) {
     page_program_ended(1, e.what());
     return 1;
