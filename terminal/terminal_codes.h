@@ -23,6 +23,10 @@ inline constexpr std::string_view ERASE_SCREEN = "\x1b[2J";
 inline constexpr std::string_view CLEAR_ALL = "\x1b[0m\x1b[H\x1b[2J";
 
 inline constexpr std::string_view BELL{&BEL, 1};
+// Cancels whatever sequence or string the terminal is in the middle of: a
+// write cut short leaves it there.
+inline constexpr char CAN = '\x18';
+inline constexpr std::string_view CANCEL{&CAN, 1};
 
 inline constexpr std::string_view HIDE_CURSOR = "\x1b[?25l";
 inline constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";

@@ -8,9 +8,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <time.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -29,6 +33,18 @@ volatile sig_atomic_t g_restore_termios = 0;  // raw mode is on: the crash path 
 int g_tty_fd = -1;
 volatile sig_atomic_t g_output_tty = 0;
 int g_pipe[2] = {-1, -1};
+// Written to by an end signal alone and never emptied: a write to the
+// display that waits for room watches it, and whatever else is pending
+// (a resize, a stop) does not wake that wait.
+int g_end_pipe[2] = {-1, -1};
+// The display as a descriptor of this program's own: the same terminal as
+// standard output, opened again with O_NONBLOCK, so that no write can wait
+// beyond what the session allows, while the flags of the descriptor that the
+// shell shares stay as they were. -1: standard output itself, blocking.
+int g_display_fd = -1;
+// A write to the display was cut short after part of it: the terminal may be
+// inside a sequence, which the hand-back cancels first.
+volatile sig_atomic_t g_output_cut = 0;
 // The status flags of standard input and output as the program found them
 // (-1: not known), put back by every end, the crash path included.
 volatile sig_atomic_t g_saved_in_flags = -1;
@@ -52,17 +68,86 @@ volatile sig_atomic_t g_hand_back_active = 0;
 constexpr std::size_t CURSOR_STYLE_MAX = 16;
 char g_cursor_style[CURSOR_STYLE_MAX];
 std::size_t g_cursor_style_len = 0;
+// Every update leaves synchronized output closed once its write is done; only
+// an end that cuts a write short (a crash, an end signal) may leave it open.
+// Behind a cut, CAN first: it cancels any sequence or string the terminal is
+// in (a sixel image, a colour), which would otherwise swallow the hand-back.
+bool write_cancel_and_close_sync(std::int64_t deadline_ms);
+
+// How long the hand-back's own bytes may take when the display does not take
+// them (a stalled link, a frozen terminal); the terminal settings go back
+// without them. After an end signal the whole end stays within 100 ms.
+constexpr int HAND_BACK_MS = 200;
+constexpr int HAND_BACK_AFTER_END_SIGNAL_MS = 50;
+// The crash path's bound.
+constexpr int EMERGENCY_WRITE_MS = 50;
 
 bool g_session_alive = false;
 
-void poke() {
+void poke_fd(int fd) {
   const int saved = errno;
-  if (g_pipe[1] >= 0) {
+  if (fd >= 0) {
     const char c = 's';
-    ssize_t r = write(g_pipe[1], &c, 1);
+    ssize_t r = write(fd, &c, 1);
     (void)r;  // a full pipe already wakes the loop
   }
   errno = saved;
+}
+void poke() { poke_fd(g_pipe[1]); }
+
+std::int64_t monotonic_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);  // async-signal-safe
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+int display_fd() { return g_display_fd >= 0 ? g_display_fd : STDOUT_FILENO; }
+
+// Writes to the display until done, the deadline passes (-1: none) or, with
+// `end_cuts`, an end signal comes; whether everything went out. Only calls
+// that a signal handler may make. Standard output itself (when it could not be
+// opened again) blocks in write: it is asked for room first, and a piece
+// never exceeds what a terminal takes at once, so an end signal finds the
+// program in poll() or in a short write.
+bool write_bounded(const char* p, std::size_t left, std::int64_t deadline_ms, bool end_cuts) {
+  const int fd = display_fd();
+  const bool blocking = g_display_fd < 0;
+  constexpr std::size_t BLOCKING_PIECE = 256;
+  const std::size_t total = left;
+  bool waited_for_room = !blocking;
+  while (left > 0) {
+    if (end_cuts && g_terminate != 0) break;
+    if (waited_for_room) {
+      const ssize_t n = write(fd, p, blocking ? std::min(left, BLOCKING_PIECE) : left);
+      if (n > 0) {
+        p += n;
+        left -= static_cast<std::size_t>(n);
+        waited_for_room = !blocking;
+        continue;
+      }
+      if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) return false;  // gone
+      if (errno == EINTR) continue;
+    }
+    int timeout = -1;
+    if (deadline_ms >= 0) {
+      const std::int64_t now = monotonic_ms();
+      if (now >= deadline_ms) break;
+      timeout = static_cast<int>(deadline_ms - now);
+    }
+    pollfd fds[2] = {{fd, POLLOUT, 0}, {end_cuts ? g_end_pipe[0] : -1, POLLIN, 0}};
+    const int r = poll(fds, 2, timeout);
+    if (r < 0 && errno != EINTR) return false;
+    if (r > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;  // gone
+    waited_for_room = r > 0 && (fds[0].revents & POLLOUT) != 0;
+  }
+  if (left == 0) return true;
+  if (left < total) g_output_cut = 1;
+  return false;
+}
+
+bool write_cancel_and_close_sync(std::int64_t deadline_ms) {
+  return write_bounded(codes::CANCEL.data(), codes::CANCEL.size(), deadline_ms, false) &&
+         write_bounded(codes::SYNC_END.data(), codes::SYNC_END.size(), deadline_ms, false);
 }
 
 bool foreground_now() { return g_tty_fd >= 0 && tcgetpgrp(g_tty_fd) == getpgrp(); }
@@ -72,22 +157,11 @@ void emergency_restore() {
   const int saved = errno;
   const bool fg = foreground_now();
   if (g_output_tty && fg) {
-    // Every update leaves synchronized output closed once its write is done;
-    // only an end that cuts a write short (a crash, a second end signal) may
-    // leave it open.
-    ssize_t r = write(STDOUT_FILENO, codes::SYNC_END.data(), codes::SYNC_END.size());
-    (void)r;  // the hand-back below is what matters
-    const int i = g_hand_back_active;
-    const char* p = g_hand_back[i];
-    std::size_t left = static_cast<std::size_t>(g_hand_back_len[i]);
-    while (left > 0) {
-      const ssize_t n = write(STDOUT_FILENO, p, left);
-      if (n <= 0) {
-        if (n < 0 && errno == EINTR) continue;
-        break;
-      }
-      p += n;
-      left -= static_cast<std::size_t>(n);
+    // Bounded as any end: a display that takes nothing does not hold it up.
+    const std::int64_t deadline = monotonic_ms() + EMERGENCY_WRITE_MS;
+    if (write_cancel_and_close_sync(deadline)) {
+      const int i = g_hand_back_active;
+      write_bounded(g_hand_back[i], static_cast<std::size_t>(g_hand_back_len[i]), deadline, false);
     }
   }
   if (g_restore_termios && fg) tcsetattr(g_tty_fd, TCSANOW, &g_saved_termios);
@@ -101,6 +175,7 @@ extern "C" void on_terminate(int sig) {
   if (g_terminate == 0) {
     g_terminate = sig;
     poke();
+    poke_fd(g_end_pipe[1]);
     return;
   }
   // Asked again before the program got round to ending: end at once.
@@ -136,9 +211,11 @@ struct Handler {
   void (*fn)(int);
   unsigned flags;
 };
+// The end signals restart nothing: a call that waits (a write to a stalled
+// terminal, a drain) returns to the program, which looks at the end.
 constexpr Handler HANDLERS[] = {
-    {SIGTERM, on_terminate, SA_RESTART}, {SIGHUP, on_terminate, SA_RESTART},
-    {SIGINT, on_terminate, SA_RESTART},  {SIGQUIT, on_terminate, SA_RESTART},
+    {SIGTERM, on_terminate, 0},          {SIGHUP, on_terminate, 0},
+    {SIGINT, on_terminate, 0},           {SIGQUIT, on_terminate, 0},
     {SIGWINCH, on_winch, SA_RESTART},    {SIGTSTP, on_tstp, SA_RESTART},
     {SIGCONT, on_cont, SA_RESTART},      {SIGSEGV, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
     {SIGABRT, on_crash, SA_RESETHAND | SA_NODEFER | SA_ONSTACK},
@@ -201,6 +278,23 @@ int above_standard(int fd) {
   return moved;
 }
 
+// Standard output's terminal opened again, non-blocking, when it is the very
+// device (not where the terminal cannot be opened by name, as for another
+// user's terminal): -1 then.
+int open_display_again() {
+  char name[256];
+  if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return -1;
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat out{}, again{};
+  if (fstat(STDOUT_FILENO, &out) != 0 || fstat(fd, &again) != 0 || !S_ISCHR(again.st_mode) ||
+      out.st_rdev != again.st_rdev) {
+    close(fd);
+    return -1;
+  }
+  return above_standard(fd);
+}
+
 struct termios raw_from(const struct termios& t) {
   struct termios r = t;
   r.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
@@ -226,10 +320,14 @@ TerminalSession::~TerminalSession() {
   for (std::size_t i = 0; i < HANDLER_COUNT; ++i) sigaction(HANDLERS[i].sig, &g_previous[i], nullptr);
   sigaction(SIGPIPE, &g_previous_pipe, nullptr);
   g_session_alive = false;
-  for (int& fd : g_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  for (int* pipe : {g_pipe, g_end_pipe})
+    for (int k = 0; k < 2; ++k) {
+      if (pipe[k] >= 0) close(pipe[k]);
+      pipe[k] = -1;
+    }
+  if (g_display_fd >= 0) close(g_display_fd);
+  g_display_fd = -1;
+  g_output_cut = 0;
   // What was closed when the program started is closed again.
   for (int fd = 0; fd <= 2; ++fd)
     if (filled_[static_cast<std::size_t>(fd)]) close(fd);
@@ -253,13 +351,16 @@ void TerminalSession::take() {
   g_saved_in_flags = saved_in_flags_;
   g_saved_out_flags = saved_out_flags_;
 
-  if (pipe(g_pipe) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  for (int& fd : g_pipe) {
-    fd = above_standard(fd);
-    if (fd < 0) throw std::runtime_error(std::string("self-pipe: ") + std::strerror(errno));
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  for (int* p : {g_pipe, g_end_pipe}) {
+    if (pipe(p) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    for (int k = 0; k < 2; ++k) {
+      p[k] = above_standard(p[k]);
+      if (p[k] < 0) throw std::runtime_error(std::string("self-pipe: ") + std::strerror(errno));
+      fcntl(p[k], F_SETFL, fcntl(p[k], F_GETFL) | O_NONBLOCK);
+      fcntl(p[k], F_SETFD, FD_CLOEXEC);
+    }
   }
+  if (output_tty_) g_display_fd = open_display_again();
   g_tty_fd = tty_fd_;
   g_output_tty = output_tty_ ? 1 : 0;
   store_hand_back({});
@@ -292,7 +393,7 @@ void TerminalSession::take() {
     g_restore_termios = 1;
     // Started in the background, this stops the process (SIGTTOU) until it
     // is brought to the foreground; the terminal is not touched meanwhile.
-    while (tcsetattr(tty_fd_, TCSADRAIN, &g_raw_termios) != 0 && errno == EINTR) {
+    while (tcsetattr(tty_fd_, TCSADRAIN, &g_raw_termios) != 0 && errno == EINTR && g_terminate == 0) {
     }
     raw_ = true;
     taken_ = true;
@@ -329,13 +430,24 @@ class TtouHeldBack {
 void TerminalSession::hand_back() {
   const TtouHeldBack held;
   if (output_tty_ && in_foreground()) {
+    // A display that takes nothing gets the bytes for a short while; the
+    // settings go back all the same.
+    const std::int64_t deadline =
+        monotonic_ms() + (g_terminate != 0 ? HAND_BACK_AFTER_END_SIGNAL_MS : HAND_BACK_MS);
+    bool sent = true;
+    if (g_output_cut) {
+      sent = write_cancel_and_close_sync(deadline);
+      if (sent) g_output_cut = 0;
+    }
     const int i = g_hand_back_active;
-    write_out(std::string_view(g_hand_back[i], static_cast<std::size_t>(g_hand_back_len[i])));
+    if (sent) write_bounded(g_hand_back[i], static_cast<std::size_t>(g_hand_back_len[i]), deadline, false);
   }
   if (raw_) {
     // In the background the shell has the terminal and has set it up itself.
+    // At once rather than after the output has drained: a terminal that has
+    // stopped reading would hold the change up without end.
     if (in_foreground()) {
-      while (tcsetattr(tty_fd_, TCSADRAIN, &g_saved_termios) != 0 && errno == EINTR) {
+      while (tcsetattr(tty_fd_, TCSANOW, &g_saved_termios) != 0 && errno == EINTR) {
       }
     }
     raw_ = false;
@@ -405,7 +517,7 @@ bool TerminalSession::retake() {
     g_raw_termios = raw_from(g_saved_termios);
   }
   g_restore_termios = 1;
-  while (tcsetattr(tty_fd_, TCSADRAIN, &g_raw_termios) != 0 && errno == EINTR) {
+  while (tcsetattr(tty_fd_, TCSADRAIN, &g_raw_termios) != 0 && errno == EINTR && g_terminate == 0) {
   }
   raw_ = true;
   if (output_tty_) write_out(codes::HIDE_CURSOR);
@@ -424,7 +536,10 @@ TerminalSize TerminalSession::size() const {
   return TerminalSize{};
 }
 
-void TerminalSession::write_out(std::string_view bytes) const {
+bool TerminalSession::write_out(std::string_view bytes) const {
+  // On the terminal an end signal cuts the write short: the end goes before
+  // anything still to be shown.
+  if (output_tty_) return write_bounded(bytes.data(), bytes.size(), -1, true);
   while (!bytes.empty()) {
     const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0) {
@@ -435,10 +550,11 @@ void TerminalSession::write_out(std::string_view bytes) const {
         poll(&p, 1, 100);
         continue;
       }
-      return;  // the display is gone (hang-up): nothing more to show
+      return false;  // the display is gone: nothing more to show
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 void TerminalSession::set_hand_back(std::string_view bytes) { store_hand_back(bytes); }

@@ -52,8 +52,10 @@ class TerminalSession {
   bool needs_retake() const { return taken_ && !raw_; }
 
   TerminalSize size() const;
-  // Writes everything to the display (standard output), retrying on EINTR.
-  void write_out(std::string_view bytes) const;
+  // Writes everything to the display (standard output); on a terminal an
+  // end signal cuts it short, however long the terminal has stopped taking
+  // bytes. Whether everything went out.
+  bool write_out(std::string_view bytes) const;
 
   // What to send to the display when the terminal is handed back (cursor
   // place, leaving the alternate screen); also used by the crash path, so

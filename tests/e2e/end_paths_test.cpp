@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e/tmux_harness.h"
+#include "support/pty_program.h"
 
 namespace guess::e2e {
 namespace {
@@ -1135,6 +1136,168 @@ TEST_P(EndPaths, EndHandsTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(EveryEnd, EndPaths, ::testing::ValuesIn(end_paths()),
                          [](const ::testing::TestParamInfo<EndPath>& info) { return std::string(info.param.name); });
+
+// A terminal that stops taking output at the game, at a key wait, while the
+// logo is drawn and while the finished picture is held: an end signal ends
+// the program within 100 ms all the same, the terminal's settings handed
+// back although the hand-back's bytes cannot be shown. The program runs under
+// the probe on a pseudo-terminal whose master side is not read once the
+// terminal has stalled and whose output is stopped, so that the next write
+// waits at once.
+struct StalledEnd {
+  std::string name;
+  const char* program;
+  // Brings the program to the place; returns with the terminal stalled and
+  // the program waiting on it (or about to).
+  std::function<void(test::PtyProgram&, pid_t)> drive;
+  int signal;
+};
+
+void PrintTo(const StalledEnd& p, std::ostream* os) { *os << p.name; }
+
+// The end comes this soon after the signal. The sanitizers' builds run the
+// same code some times slower; the end's own work is small (the unwinding,
+// the bounded hand-back of 50 ms), so they get a little more.
+constexpr long long STALLED_END_LIMIT_NS = (GUESS_SANITIZED ? 150 : 100) * 1'000'000LL;
+
+bool read_to(test::PtyProgram& t, std::string_view text, std::size_t from = 0) {
+  const bool found = t.read_until(text, 10s, from);
+  EXPECT_TRUE(found) << "waiting for " << testing::PrintToString(std::string(text)) << " in "
+                     << testing::PrintToString(t.output().substr(t.output().size() > 400 ? t.output().size() - 400 : 0));
+  return found;
+}
+
+void stall(test::PtyProgram& t) { ASSERT_TRUE(t.stop_output()) << "the terminal's output could not be stopped"; }
+
+// A key that the program reads and then cannot echo: it waits in the write.
+void key_into_a_stalled_terminal(test::PtyProgram& t, pid_t pid, std::string_view key) {
+  const long long before = bytes_read(pid);
+  stall(t);
+  ASSERT_TRUE(t.type(key));
+  ASSERT_TRUE(eventually([&] { return bytes_read(pid) > before; })) << "the key was never read";
+  std::this_thread::sleep_for(100ms);  // into the write
+}
+
+// The Finnish farewell and its key, into the logo (sixel: large frames).
+bool into_the_logo_on_a_pty(test::PtyProgram& t) {
+  if (!read_to(t, "3.") || !read_to(t, "\x1b[4 q")) return false;
+  t.type("3\r");
+  if (!read_to(t, "Kiitos:")) return false;
+  std::this_thread::sleep_for(800ms);  // past the pause that drops typed-ahead keys
+  const std::size_t from = t.output().size();
+  t.type("k");
+  return read_to(t, "\x1b[?1049h", from);
+}
+
+std::vector<StalledEnd> stalled_ends() {
+  const std::vector<std::pair<const char*, int>> signals = {{"Sigterm", SIGTERM}, {"Sighup", SIGHUP}, {"Sigint", SIGINT}};
+  std::vector<StalledEnd> rows;
+  for (const auto& [signal_name, sig] : signals) {
+    const std::string prefix = signal_name;
+    // A guess typed: its echo waits for the terminal.
+    rows.push_back({prefix + "WhileAnEchoWaitsAtTheGame", "guess_b",
+                    [](test::PtyProgram& t, pid_t pid) {
+                      if (!read_to(t, "3.") || !read_to(t, "\x1b[4 q")) return;
+                      t.type("1\r");
+                      if (!read_to(t, "Ge ett tal (1-100):")) return;
+                      t.read_until_quiet(200ms, 2s);
+                      key_into_a_stalled_terminal(t, pid, "5");
+                    },
+                    sig});
+    // The best result's key wait with nothing to write: the end's own bytes wait.
+    rows.push_back({prefix + "AtAKeyWait", "guess_b",
+                    [](test::PtyProgram& t, pid_t) {
+                      if (!read_to(t, "3.") || !read_to(t, "\x1b[4 q")) return;
+                      t.type("2\r");
+                      t.read_until_quiet(300ms, 3s);
+                      stall(t);
+                      std::this_thread::sleep_for(100ms);
+                    },
+                    sig});
+    // A frame of the picture waits in its write.
+    rows.push_back({prefix + "WhileTheLogoIsDrawn", "guess_a",
+                    [](test::PtyProgram& t, pid_t) {
+                      if (!into_the_logo_on_a_pty(t)) return;
+                      t.read_for(300ms);
+                      stall(t);
+                      std::this_thread::sleep_for(200ms);
+                    },
+                    sig});
+    // The finished picture held, its frames all sent.
+    rows.push_back({prefix + "WhileThePictureIsHeld", "guess_a",
+                    [](test::PtyProgram& t, pid_t) {
+                      if (!into_the_logo_on_a_pty(t)) return;
+                      t.read_until_quiet(600ms, 8s);
+                      stall(t);
+                      std::this_thread::sleep_for(100ms);
+                    },
+                    sig});
+  }
+  return rows;
+}
+
+class StalledEnds : public ::testing::TestWithParam<StalledEnd> {};
+
+TEST_P(StalledEnds, EndWithinABoundWithTheSettingsHandedBack) {
+  const StalledEnd& p = GetParam();
+  char tmpl[] = "/tmp/guess-stalled-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  std::optional<ProbeResult> r;
+  pid_t pid = -1;
+  long long signalled_at = 0;
+  {
+    test::PtyProgram t({{PROBE},
+                        {{"GUESS_PROBE_EXEC", BIN + "/" + p.program},
+                         {"GUESS_PROBE_DIR", dir},
+                         {"GUESS_PROBE_LIMIT_S", "30"},
+                         {"GUESS_DRIVE_A", std::string(GUESS_DRIVE_A_DIR)},
+                         {"GUESS_GRAPHICS", "sixel"},
+                         {"TERM", "xterm-256color"},
+                         {"COLORTERM", std::nullopt}},
+                        25, 80, 800, 400});
+    ASSERT_TRUE(t.started());
+    for (const auto end = std::chrono::steady_clock::now() + 5s; pid <= 0 && std::chrono::steady_clock::now() < end;) {
+      if (const auto child = read_file(dir + "/child")) pid = std::atoi(child->c_str());
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_GT(pid, 0) << "the program never started";
+    p.drive(t, pid);
+    if (!HasFatalFailure() && !HasFailure()) {
+      const std::string where = where_it_is(pid);
+      signalled_at = steady_ns();
+      ASSERT_EQ(kill(pid, p.signal), 0);
+      for (const auto end = std::chrono::steady_clock::now() + 5s; !r && std::chrono::steady_clock::now() < end;) {
+        if (const auto text = read_file(dir + "/result")) {
+          ProbeResult got;
+          std::istringstream in(*text);
+          std::string k, v;
+          while (in >> k && std::getline(in >> std::ws, v)) got.fields[k] = v;
+          r = got;
+        } else {
+          std::this_thread::sleep_for(1ms);
+        }
+      }
+      EXPECT_TRUE(r.has_value()) << "the program did not end\nat the signal: " << where << "now: " << where_it_is(pid);
+    }
+  }  // the terminal goes, and whatever is left of the run with it
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  if (!r) return;
+  SCOPED_TRACE(r->describe());
+  const long long took = r->number("end_ns") - signalled_at;
+  std::printf("# figure: %s ended %.1f ms after the signal\n", p.name.c_str(), static_cast<double>(took) / 1e6);
+  EXPECT_LT(took, STALLED_END_LIMIT_NS) << "nanoseconds from the signal to the end";
+  EXPECT_EQ(r->number("signal"), p.signal) << "ended by the signal, raised again after the hand-back";
+  EXPECT_EQ(r->text("termios_after"), r->text("termios_before"));
+  EXPECT_NE(r->text("termios_before"), "none");
+  EXPECT_EQ(r->number("in_flags_after"), r->number("in_flags_before"));
+  EXPECT_EQ(r->number("out_flags_after"), r->number("out_flags_before"));
+  EXPECT_EQ(r->number("leftover"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StalledTerminal, StalledEnds, ::testing::ValuesIn(stalled_ends()),
+                         [](const ::testing::TestParamInfo<StalledEnd>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace guess::e2e

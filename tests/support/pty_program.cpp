@@ -1,12 +1,15 @@
 #include "support/pty_program.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -119,6 +122,18 @@ void PtyProgram::hang_up() {
   if (master_ >= 0) close(master_);
   master_ = -1;
   ended_ = true;
+}
+
+bool PtyProgram::stop_output() {
+  if (master_ < 0) return false;
+  const char* name = ptsname(master_);
+  if (name == nullptr) return false;
+  const int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return false;
+  // The stop belongs to the terminal, not to this descriptor: it lasts.
+  const bool stopped = tcflow(terminal, TCOOFF) == 0;
+  close(terminal);
+  return stopped;
 }
 
 int PtyProgram::finish(std::chrono::milliseconds timeout) {

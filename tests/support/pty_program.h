@@ -55,6 +55,10 @@ class PtyProgram {
   bool type(std::string_view keys);
   // The terminal goes away: the program gets its hang-up.
   void hang_up();
+  // The terminal stops taking output, as one that is frozen or has sent
+  // XOFF: from now on every write of the program waits, at once rather than
+  // once the kernel's buffer has filled. Whether it could be done.
+  bool stop_output();
   // Reads to the end of the output and waits for the program: its exit
   // status, 128 + the signal that ended it, -1 when it has not ended in time
   // (the destructor kills it then).
