@@ -122,7 +122,7 @@ TEST(OutputStream, AnEchoedKeyTakesFewSystemCalls) {
   for (std::size_t i = from; i < to; ++i) {
     const std::string& c = calls[i];
     seen += c + "\n";
-    writes += c.starts_with("write(1,");
+    writes += c.starts_with("write(");  // the display has a descriptor of its own
     polls += c.starts_with("poll(");
     other_reads += c.starts_with("read(") && !c.starts_with("read(0,");
   }
