@@ -78,7 +78,7 @@ bool write_cancel_and_close_sync(std::int64_t deadline_ms);
 // them (a stalled link, a frozen terminal); the terminal settings go back
 // without them. After an end signal the whole end stays within 100 ms.
 constexpr int HAND_BACK_MS = 200;
-constexpr int HAND_BACK_AFTER_END_SIGNAL_MS = 50;
+constexpr int HAND_BACK_AFTER_END_SIGNAL_MS = 40;
 // The crash path's bound.
 constexpr int EMERGENCY_WRITE_MS = 50;
 

@@ -1157,7 +1157,7 @@ void PrintTo(const StalledEnd& p, std::ostream* os) { *os << p.name; }
 
 // The end comes this soon after the signal. The sanitizers' builds run the
 // same code some times slower; the end's own work is small (the unwinding,
-// the bounded hand-back of 50 ms), so they get a little more.
+// the bounded hand-back of 40 ms), so they get a little more.
 constexpr long long STALLED_END_LIMIT_NS = (GUESS_SANITIZED ? 150 : 100) * 1'000'000LL;
 
 bool read_to(test::PtyProgram& t, std::string_view text, std::size_t from = 0) {
