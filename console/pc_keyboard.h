@@ -71,7 +71,6 @@ constexpr const PcKeyCodes& codes_of(PcKey key) { return PC_KEY_CODES[static_cas
 // (Shift makes no difference with Alt). Most of the other keys' codes are
 // ones poll_key drops.
 namespace pc_keyboard_detail {
-inline constexpr char ESC_CHARACTER = 27;  // what the Esc key types
 inline constexpr std::string_view LETTER_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
 inline constexpr std::uint8_t LETTER_ROW_START[] = {16, 30, 44};
 struct AltKey {
@@ -85,7 +84,9 @@ inline constexpr AltKey OTHER_KEYS[] = {
     {"\r", 28},                             // Enter
     {"\t", 165},                            // Tab
     {std::string_view("\x08\x7f", 2), 14},  // Backspace, as either byte
-    {std::string_view(&ESC_CHARACTER, 1), 1},  // Esc
+    // Esc, as a literal: the address of a variable is no constant
+    // expression in the sanitizers' build.
+    {"\x1b", 1},
 };
 }  // namespace pc_keyboard_detail
 
