@@ -1,15 +1,17 @@
 #include "terminal/terminal_changes.h"
 
+#include "terminal/terminal_codes.h"
+
 namespace guess {
 
 namespace {
 
-constexpr std::string_view ASK_CURSOR_STYLE = "\x1bP$q q\x1b\\";
-constexpr std::string_view ASK_BACKGROUND = "\x1b]11;?\x1b\\";
-constexpr std::string_view ASK_DEVICE_ATTRIBUTES = "\x1b[c";
-constexpr std::string_view CURSOR_COLOUR_BACK = "\x1b]112\x1b\\";
-constexpr std::string_view BACKGROUND_BACK = "\x1b]111\x1b\\";
-constexpr std::string_view GENERIC_CURSOR_STYLE = "\x1b[0 q";
+using codes::ASK_CURSOR_STYLE;
+using codes::ASK_DEVICE_ATTRIBUTES;
+constexpr std::string_view ASK_BACKGROUND = codes::ASK_DEFAULT_BACKGROUND;
+constexpr std::string_view CURSOR_COLOUR_BACK = codes::RESET_CURSOR_COLOUR;
+constexpr std::string_view BACKGROUND_BACK = codes::RESET_DEFAULT_BACKGROUND;
+constexpr std::string_view GENERIC_CURSOR_STYLE = codes::RESET_CURSOR_STYLE;
 
 // Terminal types whose terminals print the strings they do not know, or whose
 // entries say nothing a careful program could go by.
@@ -27,11 +29,11 @@ bool string_reply(std::string_view reply, std::string_view introducer) {
 
 std::string cursor_style_from_reply(std::string_view reply) {
   // DCS 1 $ r, the style's number, SP q, then ST or BEL.
-  constexpr std::string_view HEAD = "\x1bP1$r";
+  constexpr std::string_view HEAD = codes::STATUS_REPLY;
   if (!reply.starts_with(HEAD)) return {};
   std::string_view rest = reply.substr(HEAD.size());
-  if (rest.ends_with("\x1b\\")) rest.remove_suffix(2);
-  else if (rest.ends_with("\x07")) rest.remove_suffix(1);
+  if (rest.ends_with(codes::ST)) rest.remove_suffix(codes::ST.size());
+  else if (rest.ends_with(codes::BEL)) rest.remove_suffix(1);
   else return {};
   if (!rest.ends_with(" q")) return {};
   rest.remove_suffix(2);
@@ -42,7 +44,7 @@ std::string cursor_style_from_reply(std::string_view reply) {
     n = n * 10 + (c - '0');
   }
   if (n > 6) return {};
-  return "\x1b[" + std::to_string(n) + " q";
+  return std::string(codes::CSI) + std::to_string(n) + " q";
 }
 
 TerminalChanges::TerminalChanges(const TerminfoFacts& entry, std::string_view term, bool output_is_terminal,
@@ -83,9 +85,9 @@ std::string TerminalChanges::take_reply(std::string_view reply) {
     reported_style_ = std::move(style);
     return {};
   }
-  if (string_reply(reply, "\x1b]11;") && !colours_) return colours_on();
+  if (string_reply(reply, codes::SET_DEFAULT_BACKGROUND) && !colours_) return colours_on();
   // The device attributes come last: nothing more is on its way.
-  if (reply.starts_with("\x1b[?") && reply.ends_with("c")) answered_ = true;
+  if (reply.starts_with(codes::CSI_PRIVATE) && reply.ends_with("c")) answered_ = true;
   return {};
 }
 

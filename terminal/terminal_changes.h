@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "terminal/terminfo.h"
+#include "terminal/terminal_codes.h"
 
 namespace guess {
 
@@ -46,7 +47,7 @@ class TerminalChanges {
   std::string give_back() const;
 
   // The colour the window's default background is set to: the PC's black.
-  static constexpr std::string_view BACKGROUND = "\x1b]11;rgb:00/00/00\x1b\\";
+  static constexpr std::string_view BACKGROUND = codes::SET_BLACK_DEFAULT_BACKGROUND;
 
  private:
   std::string colours_on();

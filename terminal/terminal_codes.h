@@ -87,14 +87,25 @@ inline std::string scroll_region(int top, int bottom) {
 
 // Primary device attributes: every terminal answers it.
 inline constexpr std::string_view ASK_DEVICE_ATTRIBUTES = "\x1b[c";
-// DECRQSS for the SGR in force (DCS $ q m ST), and the start of a valid answer.
+// The start of a valid answer to a DECRQSS request (DCS 1 $ r).
+inline constexpr std::string_view STATUS_REPLY = "\x1bP1$r";
+// DECRQSS for the SGR in force (DCS $ q m ST).
 inline constexpr std::string_view ASK_SGR_STATE = "\x1bP$qm\x1b\\";
-inline constexpr std::string_view SGR_STATE_REPLY = "\x1bP1$r";
+inline constexpr std::string_view SGR_STATE_REPLY = STATUS_REPLY;
+// DECRQSS for the cursor style (DCS $ q SP q ST).
+inline constexpr std::string_view ASK_CURSOR_STYLE = "\x1bP$q q\x1b\\";
 
 // The kitty graphics protocol's command and reply (APC G ... ST).
 inline constexpr std::string_view KITTY_GRAPHICS = "\x1b_G";
 // The window's default background: set (OSC 11 ; colour ST) and given back.
 inline constexpr std::string_view SET_DEFAULT_BACKGROUND = "\x1b]11;";
 inline constexpr std::string_view RESET_DEFAULT_BACKGROUND = "\x1b]111\x1b\\";
+// Asked for (OSC 11 ; ? ST; the answer starts as the setting does), and set
+// to the PC's black.
+inline constexpr std::string_view ASK_DEFAULT_BACKGROUND = "\x1b]11;?\x1b\\";
+inline constexpr std::string_view SET_BLACK_DEFAULT_BACKGROUND = "\x1b]11;rgb:00/00/00\x1b\\";
+// The cursor's colour: set (OSC 12 ; colour, then BEL or ST) and given back.
+inline constexpr std::string_view SET_CURSOR_COLOUR = "\x1b]12;";
+inline constexpr std::string_view RESET_CURSOR_COLOUR = "\x1b]112\x1b\\";
 
 }  // namespace guess::codes

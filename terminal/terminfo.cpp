@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/terminal_codes.h"
+
 namespace guess {
 
 namespace {
@@ -74,7 +76,7 @@ TerminfoFacts read_terminfo(const char* term) {
   f.cursor_style_reset = plain_string("Se");
   {
     const char* cs = tigetstr(const_cast<char*>("Cs"));
-    f.cursor_colour = cs != nullptr && cs != reinterpret_cast<const char*>(-1) && std::string_view(cs).starts_with("\x1b]12;");
+    f.cursor_colour = cs != nullptr && cs != reinterpret_cast<const char*>(-1) && std::string_view(cs).starts_with(codes::SET_CURSOR_COLOUR);
   }
   f.keypad_on = key_string("smkx");
   f.keypad_off = key_string("rmkx");

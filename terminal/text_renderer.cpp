@@ -579,10 +579,10 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
     const int fg = foreground(screen.cell(std::max(want_row, 1), std::max(want_col, 1)).attr);
     if (fg != cursor_colour_) {
       // Before the cursor shows, so that it never shows in the old colour.
-      char osc[32];
+      char rgb[16];
       const codes::Rgb8 c = codes::PC_RGB[static_cast<std::size_t>(fg)];
-      std::snprintf(osc, sizeof osc, "\x1b]12;rgb:%02x/%02x/%02x\x07", c.r, c.g, c.b);
-      body = osc;
+      std::snprintf(rgb, sizeof rgb, "rgb:%02x/%02x/%02x", c.r, c.g, c.b);
+      body = std::string(codes::SET_CURSOR_COLOUR) + rgb + codes::BEL;
       cursor_colour_ = fg;
     }
   }
