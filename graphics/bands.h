@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/graphics_screen.h"
@@ -26,8 +27,13 @@ class PictureBands {
   // `full`: the screen was cleared and painted in the border colour, exactly
   // so when `border_exact`). `pixel_budget` bounds the pixels encoded: what
   // does not fit waits (a piece larger than the whole budget goes alone).
+  //
+  // Some terminals (Konsole) set the cell right of each sixel image, on
+  // each row the image covers, to their own colours; where no image covers
+  // that cell it is painted again with `border_sgr` (the SGR sequence of the
+  // border's background), within the window's `window_cols`.
   void draw(const GraphicsScreen& screen, const RgbPalette& rgb, const PicturePlacement& p, bool border_exact,
-            bool full, std::size_t pixel_budget, std::string& out);
+            bool full, std::size_t pixel_budget, std::string_view border_sgr, int window_cols, std::string& out);
   // Pieces that changed are still unsent (the budget ran out).
   bool behind() const { return behind_; }
 
@@ -35,6 +41,7 @@ class PictureBands {
   Presenter presenter_;
   std::vector<BandPiece> pieces_;
   std::vector<bool> sent_;
+  std::vector<bool> imaged_;  // an image of the piece was sent (not only painted by the erase)
   std::vector<Rgb8> shown_rgb_;
   bool behind_ = false;
 };

@@ -38,11 +38,11 @@ class ColorSet {
   // A colour whose nearest palette colour is at most this far (Oklab
   // distance) is drawn solid in it: at half-block size a dither's dots are
   // seen as dots, not mixed, and next to a colour this close they are only
-  // noise. About half the widest gap between neighbouring entries of the
-  // 256-colour palette (0.134, black to its nearest grey), so that only
-  // colours that lie between far-apart entries are dithered; in sixteen
-  // colours, whose entries are 0.12 to 0.4 apart, it keeps the exact ones.
-  static constexpr float SOLID_DISTANCE = 0.07f;
+  // noise. Below the usual gap between neighbouring entries of the
+  // 256-colour palette (median 0.049), so that colours lying between
+  // far-apart entries are still dithered; the logo's near-black colour
+  // register 0 (4, 4, 16) is 0.035 from grey 232.
+  static constexpr float SOLID_DISTANCE = 0.04f;
 
   explicit ColorSet(ColorDepth depth);
 

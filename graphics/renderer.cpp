@@ -24,13 +24,18 @@ std::string_view GraphicsRenderer::removal() const {
   return target_.presenter == Presenter::kitty ? kitty_removal() : std::string_view();
 }
 
+std::string GraphicsRenderer::border_background() {
+  std::string sgr(codes::CSI);
+  append_sgr_color(sgr, colors_.nearest(border_), false);
+  sgr += 'm';
+  return sgr;
+}
+
 void GraphicsRenderer::paint_border(std::string& out, TerminalSize size) {
   // Everything the picture does not cover shows colour register 0, as the PC's border does.
   out += codes::RESET_ATTRIBUTES;
   if (target_.presenter == Presenter::kitty) out += kitty_removal();
-  out += codes::CSI;
-  append_sgr_color(out, colors_.nearest(border_), false);
-  out += 'm';
+  out += border_background();
   out += codes::CURSOR_HOME;
   // The pixels beyond the last cell show the default background: the border's too.
   if (target_.presenter == Presenter::kitty) append_kitty_background(out, border_);
@@ -70,7 +75,8 @@ void GraphicsRenderer::render(const GraphicsScreen& screen, TerminalSize size, s
   if (target_.presenter == Presenter::blocks) {
     blocks_.draw(screen, rgb, colors_, placement_.rows, full, body);
   } else {
-    bands_.draw(screen, rgb, placement_, target_.depth == ColorDepth::truecolor, full, pixel_budget, body);
+    bands_.draw(screen, rgb, placement_, target_.depth == ColorDepth::truecolor, full, pixel_budget,
+                border_background(), size.cols, body);
   }
   valid_ = true;
   if (body.empty()) return;

@@ -49,6 +49,8 @@ class GraphicsRenderer {
 
  private:
   void paint_border(std::string& out, TerminalSize size);
+  // The SGR sequence that sets the border's colour as the background.
+  std::string border_background();
 
   GraphicsTarget target_;
   ColorSet colors_;

@@ -474,18 +474,19 @@ TEST(HalfBlocks, AnAreaIsSolidWhereAnEntryIsCloseAndMixedBetweenFarApartEntries)
     ColorDepth depth;
     Shown shown;
   } cases[] = {
-      {Rgb6{30, 10, 40}, ColorDepth::ansi256, Shown::close},   // 0.044 from an entry
+      // The distance to the nearest entry, in Oklab.
+      {Rgb6{1, 1, 4}, ColorDepth::ansi256, Shown::close},      // the logo's wait screen, (4, 4, 16): 0.035
       {Rgb6{40, 40, 40}, ColorDepth::ansi256, Shown::close},   // 0.013
       {Rgb6{63, 40, 10}, ColorDepth::ansi256, Shown::close},   // 0.035
       {Rgb6{10, 20, 50}, ColorDepth::ansi256, Shown::close},   // 0.039
-      {Rgb6{4, 4, 16}, ColorDepth::ansi256, Shown::close},     // the logo's wait screen: 0.067 from 17
+      {Rgb6{30, 10, 40}, ColorDepth::ansi256, Shown::mixed},   // 0.044
       {Rgb6{12, 0, 18}, ColorDepth::ansi256, Shown::mixed},    // 0.113: between far-apart dark entries
       {Rgb6{0, 15, 0}, ColorDepth::ansi256, Shown::mixed},     // 0.106
-      {Rgb6{30, 10, 40}, ColorDepth::ansi16, Shown::mixed},    // 0.099
+      {Rgb6{1, 1, 4}, ColorDepth::ansi16, Shown::lone_dot},    // 0.12: black and one blue dot in sixteen
       {Rgb6{40, 40, 40}, ColorDepth::ansi16, Shown::close},    // 0.026 from the PC's light grey
+      {Rgb6{30, 10, 40}, ColorDepth::ansi16, Shown::mixed},    // 0.099
       {Rgb6{63, 40, 10}, ColorDepth::ansi16, Shown::mixed},    // 0.172
       {Rgb6{10, 20, 50}, ColorDepth::ansi16, Shown::mixed},    // 0.098
-      {Rgb6{4, 4, 16}, ColorDepth::ansi16, Shown::lone_dot},   // black and one light blue dot in sixteen
   };
   auto lin = [](double v) {
     v /= 255.0;
@@ -538,12 +539,12 @@ TEST(HalfBlocks, AnAreaIsSolidWhereAnEntryIsCloseAndMixedBetweenFarApartEntries)
 }
 
 TEST(HalfBlocks, TheLogosWaitScreenIsOneColourWithItsBorder) {
-  // Colour register 0 of the logo's wait screen, (4, 4, 16), fills the
-  // picture's area and the border beyond it: in 256 and in 16 colours every
-  // cell of the window shows the same one colour, no dots.
+  // Colour register 0 of the logo's wait screen, (4, 4, 16) in 8 bits,
+  // fills the picture's area and the border beyond it: in 256 and in 16
+  // colours every cell of the window shows the same one colour, no dots.
   GraphicsScreen s;
   s.reset();
-  s.set_register(0, Rgb6{4, 4, 16});
+  s.set_register(0, Rgb6{1, 1, 4});
   for (ColorDepth depth : {ColorDepth::ansi256, ColorDepth::ansi16}) {
     for (bool bce : {true, false}) {
       SCOPED_TRACE("depth " + std::to_string(static_cast<int>(depth)) + (bce ? ", bce" : ", no bce"));
@@ -885,6 +886,60 @@ TEST(SixelGraphics, NoFrameOverItsBudgetAtAnyCellSizeAndThePiecesMakeThePicture)
       }
       EXPECT_EQ(next, 81) << "row " << row;
     }
+  }
+}
+
+TEST(SixelGraphics, TheCellRightOfEachImageIsPaintedAgainWhereNoImageCoversIt) {
+  // Konsole sets the cell right of a sixel image, on each row the image
+  // covers, to its own colours: in a window wider than the picture's area
+  // that cell is written again in the border's colour; inside the area the
+  // next image covers it, and past the window's edge there is no cell.
+  if (!sixel_available()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
+  GrowingPicture g;
+  g.draw_rows(0, 200);
+  struct Case {
+    TerminalSize size;
+    int cell_width, cell_height;
+    bool repaired;
+  } cases[] = {
+      {{30, 90, 900, 600}, 10, 20, true},
+      {{25, 80, 800, 500}, 10, 20, false},
+      {{25, 81, 81 * 64, 25 * 128}, 64, 128, true},  // bands in pieces: only the last is followed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size.cols) + " columns");
+    const GraphicsTarget target{Presenter::sixel, ColorDepth::truecolor, c.cell_width, c.cell_height, true};
+    const PicturePlacement p = place_picture(target, c.size);
+    GraphicsRenderer r(target);
+    std::string out;
+    do {
+      r.render(g.s, c.size, out, GraphicsDisplay::PACED_FRAME_PIXELS);
+    } while (r.behind());
+    Terminal t(c.size.rows, c.size.cols);
+    t.feed(out);
+    std::set<int> image_rows;
+    for (const Terminal::Sixel& x : t.sixels)
+      for (int row = x.row; row < x.row + (x.height + c.cell_height - 1) / c.cell_height; ++row) image_rows.insert(row);
+    ASSERT_FALSE(image_rows.empty());
+    for (int row = 1; row <= c.size.rows; ++row) {
+      const bool written = out.find("\x1b[" + std::to_string(row) + ";" + std::to_string(p.cols + 1) + "H ") !=
+                           std::string::npos;
+      EXPECT_EQ(written, c.repaired && image_rows.count(row) > 0) << "row " << row;
+      if (written) {
+        EXPECT_EQ(t.at(row, p.cols + 1).bg, "rgb 0,0,0") << "row " << row << ": the border's colour";
+      }
+    }
+    // A cell inside the picture's area is written only before an image
+    // comes to cover it (a band in pieces sent over several frames).
+    for (int row = 1; row <= c.size.rows; ++row)
+      for (int col = 2; col <= p.cols; ++col) {
+        const std::string cell = "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H";
+        const std::size_t written = out.rfind(cell + " ");
+        if (written == std::string::npos) continue;
+        const int band_row = p.row + (row - p.row) / p.band_rows * p.band_rows;
+        const std::string image = "\x1b[" + std::to_string(band_row) + ";" + std::to_string(col) + "H\x1bP";
+        EXPECT_NE(out.find(image, written), std::string::npos) << "row " << row << ", column " << col;
+      }
   }
 }
 

@@ -165,6 +165,13 @@ const std::vector<TerminalCase>& terminals() {
        .setup = {Emulator::konsole, {}, "12", 80, 25, {}},
        .logo = Presenter::kitty,
        .exact_colours = true},
+      // Konsole with sixel chosen, in a window wider than the picture's area:
+      // it sets the cell right of each sixel image to its own colours, which
+      // the program paints again in the border's.
+      {.name = "konsole_sixel",
+       .setup = {Emulator::konsole, {}, "11", 90, 30, {{"GUESS_GRAPHICS", "sixel"}}},
+       .logo = Presenter::sixel,
+       .exact_colours = true},
       {.name = "alacritty",
        .setup = {Emulator::alacritty, {}, "12", 80, 25, {}},
        .logo = Presenter::half_blocks,
