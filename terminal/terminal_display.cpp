@@ -96,6 +96,7 @@ void TerminalDisplay::draw(const Frame& frame, std::size_t pixel_budget) {
 
 void TerminalDisplay::invalidate() {
   renderer_.invalidate();
+  graphics_text_.reset();
   if (graphics_) graphics_->invalidate();
 }
 
@@ -121,6 +122,10 @@ std::string TerminalDisplay::leave_graphics() const {
 
 void TerminalDisplay::draw_graphics(const GraphicsScreen& screen, std::string& out, std::size_t pixel_budget) {
   if (!graphics_) return;
+  if (!terminfo_.colors) {
+    draw_graphics_text(screen, out);
+    return;
+  }
   if (!chosen_) choose_graphics();
   if (!in_alternate_) {
     out += codes::ENTER_ALTERNATE_SCREEN;
@@ -130,6 +135,29 @@ void TerminalDisplay::draw_graphics(const GraphicsScreen& screen, std::string& o
     graphics_->invalidate();
   }
   graphics_->render(screen, size_, out, pixel_budget);
+}
+
+void TerminalDisplay::draw_graphics_text(const GraphicsScreen& screen, std::string& out) {
+  const std::string text = plain_text(screen);
+  if (in_alternate_ && graphics_text_ == text) return;
+  if (!in_alternate_) {
+    out += codes::ENTER_ALTERNATE_SCREEN;
+    out += codes::HIDE_CURSOR;
+    in_alternate_ = true;
+  }
+  out += codes::CLEAR_ALL;
+  const int rows = size_.rows > 0 ? std::min(size_.rows, TEXT_ROWS) : TEXT_ROWS;
+  int row = 1;
+  for (std::size_t at = 0; at < text.size() && row <= rows; ++row) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    if (end > at) {
+      append_cursor_move(out, 0, 0, row, 1);
+      out.append(text, at, end - at);
+    }
+    at = end + 1;
+  }
+  graphics_text_ = text;
 }
 
 // Decided when the graphics screen is first shown, so that the text-only

@@ -57,6 +57,9 @@ class TerminalDisplay {
   // What removes the picture, then leaves the alternate screen.
   std::string leave_graphics() const;
   void draw_graphics(const GraphicsScreen& screen, std::string& out, std::size_t pixel_budget);
+  // A terminal without colours cannot show the picture: the graphics mode's
+  // text alone (the wait text, a report), in the terminal's own colours.
+  void draw_graphics_text(const GraphicsScreen& screen, std::string& out);
   void choose_graphics();
   void update_hand_back();
   void write_last_screen();
@@ -69,6 +72,7 @@ class TerminalDisplay {
   TerminalSize size_{};
   bool in_alternate_ = false;
   bool chosen_ = false;
+  std::optional<std::string> graphics_text_;  // what draw_graphics_text shows; none: unknown
 
   std::optional<Frame> last_frame_;
   // Kept only when the output is no terminal.

@@ -104,6 +104,26 @@ TEST(TerminalKinds, ATerminalWithoutColoursGetsTheGameInItsOwnColours) {
   EXPECT_NE(run.output().find("Nummer gissnings spel v1,0"), std::string::npos);
 }
 
+// The logo on a VT100: the picture cannot be shown, the graphics mode's
+// text is, and nothing asks the terminal what it can do.
+TEST(TerminalKinds, ATerminalWithoutColoursGetsTheLogosTextAlone) {
+  PtyProgram run(on_terminal("guess_a", "vt100"));
+  ASSERT_TRUE(read_menu(run)) << testing::PrintToString(run.output());
+  run.type("3\r");
+  ASSERT_TRUE(run.read_until("Kiitos:")) << testing::PrintToString(run.output());
+  std::this_thread::sleep_for(800ms);  // past the pause that drops typed-ahead keys
+  const std::size_t farewell = run.output().size();
+  run.type(" ");
+  EXPECT_EQ(run.finish(std::chrono::seconds(15)), 0);
+  const std::string logo = run.output().substr(farewell);
+  EXPECT_NE(logo.find("Odottele, vaihdan paletin"), std::string::npos) << testing::PrintToString(logo);
+  EXPECT_TRUE(sgr_parameters(run.output()) == std::set<int>{0} || sgr_parameters(run.output()) == (std::set<int>{0, 5}))
+      << testing::PrintToString(run.output());
+  for (std::string_view question : {"\x1b_", "\x1bP", "\x1b]", "\x1b[c"})
+    EXPECT_EQ(logo.find(question), std::string::npos) << testing::PrintToString(std::string(question)) << " in "
+                                                       << testing::PrintToString(logo);
+}
+
 // No entry to go by: the sixteen colours of an xterm, the same bytes for a
 // name this host has no entry for and for no TERM at all.
 TEST(TerminalKinds, ANameWithoutAnEntryAndNoTermGetTheGameAsAnXterm) {
