@@ -67,6 +67,11 @@ void sixel_80x25_cells_8x16(benchmark::State& s) {
 void sixel_80x25_cells_32x64(benchmark::State& s) {
   run_phase(s, {Presenter::sixel, ColorDepth::truecolor, 32, 64, true}, {25, 80, 2560, 1600}, SIXEL_FRAME_PIXELS);
 }
+// The largest cell the display takes from a window (larger is treated as unknown): bands in pieces.
+void sixel_80x25_cells_128x256(benchmark::State& s) {
+  run_phase(s, {Presenter::sixel, ColorDepth::truecolor, 128, 256, true}, {25, 80, 80 * 128, 25 * 256},
+            SIXEL_FRAME_PIXELS);
+}
 void blocks_truecolor(benchmark::State& s) {
   run_phase(s, {Presenter::blocks, ColorDepth::truecolor, 0, 0, true}, {25, 80}, GraphicsRenderer::UNBOUNDED);
 }
@@ -80,6 +85,7 @@ BENCHMARK(kitty_80x25)->Unit(benchmark::kMillisecond);
 BENCHMARK(sixel_80x26_cells_8x16)->Unit(benchmark::kMillisecond);
 BENCHMARK(sixel_80x25_cells_8x16)->Unit(benchmark::kMillisecond);
 BENCHMARK(sixel_80x25_cells_32x64)->Unit(benchmark::kMillisecond);
+BENCHMARK(sixel_80x25_cells_128x256)->Unit(benchmark::kMillisecond);
 BENCHMARK(blocks_truecolor)->Unit(benchmark::kMillisecond);
 BENCHMARK(blocks_256)->Unit(benchmark::kMillisecond);
 BENCHMARK(blocks_16)->Unit(benchmark::kMillisecond);
