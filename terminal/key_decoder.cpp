@@ -254,8 +254,6 @@ const KeyDecoder::EntryKey* KeyDecoder::entry_key_at(std::string_view in) const 
 }
 
 void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms, std::vector<KeyEvent>& out) {
-  // A caller that did not call idle() in time gets the same keys as one that did.
-  idle(now_ms, out);
   pending_.append(bytes);
   decode(out, false);
   if (pending()) pending_since_ = now_ms;

@@ -55,8 +55,8 @@ class KeyDecoder {
   static constexpr std::size_t MAX_STRING = 4096;
 
   // Bytes that arrived at now_ms (any monotonic milliseconds); decoded events
-  // are appended to out. A sequence split across calls is joined, unless
-  // ESC_TIMEOUT_MS passed between the pieces: then it ended before them.
+  // are appended to out. A sequence split across calls is joined: bytes read
+  // late may have arrived in time, so only idle() ends what is unfinished.
   void feed(std::string_view bytes, std::uint64_t now_ms, std::vector<KeyEvent>& out);
   // Time has passed with no byte: a lone Esc, an unfinished sequence or a
   // string (kept or being skipped) that has waited ESC_TIMEOUT_MS is resolved;

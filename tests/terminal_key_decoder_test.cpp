@@ -416,20 +416,23 @@ TEST(KeyDecoder, StringsWithoutAnEndEndAtTheTimeoutCtrlCCanAndSub) {
   }
 }
 
-// The same strings when the caller reads on without calling idle() in time:
-// bytes that come after the timeout are not part of the string.
-TEST(KeyDecoder, BytesAfterTheTimeoutAreNoPartOfAString) {
-  for (const std::size_t length : {std::size_t{10}, std::size_t{5000}}) {
-    KeyDecoder d;
-    std::vector<KeyEvent> out;
-    d.feed("\x1b]" + std::string(length, 'x'), 100, out);
-    d.feed("k", 100 + KeyDecoder::ESC_TIMEOUT_MS, out);
-    expect_events(out, {chr('k')}, "a key after an unfinished string of " + std::to_string(length));
-    EXPECT_FALSE(d.pending());
-  }
+// A short string is cancelled by CAN and ended by Ctrl+C in the same way,
+// and what follows it is decoded afresh.
+TEST(KeyDecoder, ShortStringsEndAtCanAndCtrlC) {
   // A short string cancelled, with a reply behind it kept as a reply.
   check_sequence("\x1b]11;rgb:00\x18\x1b]11;rgb:0000/0000/0000\x07k", {reply(), chr('k')});
   check_sequence("\x1bP1$r0\x03\x1b[A", {chr(3), ext(72)});
+}
+
+// Bytes read late may have arrived in time (a busy reader, keys from a pipe):
+// without idle() between them the pieces of a sequence are one sequence.
+TEST(KeyDecoder, OnlyIdleEndsWhatIsUnfinished) {
+  KeyDecoder d;
+  std::vector<KeyEvent> out;
+  d.feed("\x1b[", 0, out);
+  d.feed("A", 10 * KeyDecoder::ESC_TIMEOUT_MS, out);
+  expect_events(out, {ext(72)}, "Esc [ A read late");
+  EXPECT_FALSE(d.pending());
 }
 
 TEST(KeyDecoder, RandomBytesNeverGiveMoreEventsThanBytes) {
