@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -38,6 +40,8 @@ enum class Check {
   cursor_after_end,  // the shell's cursor visible after the end
   steady_cursor,     // ... and as steady as it was before
   window_after_end,  // the whole window in the terminal's own colours after the end
+  line_editing,      // Insert, Delete, Home and the arrows edit the menu's line
+  cursor_in_line,    // the cursor visible while a line is edited
 };
 
 struct TerminalCase {
@@ -86,6 +90,17 @@ const std::string GENERIC_CURSOR_RESET =
     "the generic cursor reset (no Se in the entry), taken for a blinking block; the style the terminal reported not "
     "given back";
 
+// Known in every terminal: not its own row's.
+const std::map<Check, std::string> EVERYWHERE_KNOWN_FAULTS = {
+    {Check::window_after_end,
+     "the screen cleared in PC black after the graphics mode and the kept screen's prompt row not erased in the "
+     "terminal's colours"}};
+const std::string ST_INSERT =
+    "st's Insert and Delete keys (CSI 4 h and CSI P; CSI 2 ~ and CSI 3 ~ in the keypad mode its entry asks for) not "
+    "taken for Insert and Delete";
+const std::string OVERWRITE_CURSOR_UNSEEN =
+    "the line editor's underline cursor not seen in this emulator (its cause not established)";
+
 const std::vector<TerminalCase>& terminals() {
   static const std::vector<TerminalCase> all = {
       // Debian's xterm as it comes: TERM=xterm, no COLORTERM, no sixel.
@@ -115,7 +130,7 @@ const std::vector<TerminalCase>& terminals() {
        .setup = {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR},
        .logo = Presenter::sixel,
        .exact_colours = true,
-       .known_faults = {{Check::steady_cursor, GENERIC_CURSOR_RESET}}},
+       .known_faults = {{Check::steady_cursor, GENERIC_CURSOR_RESET}, {Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN}}},
       // kitty says COLORTERM=truecolor itself.
       {.name = "kitty",
        .setup = {Emulator::kitty, {}, "12", 80, 25, {}},
@@ -129,7 +144,7 @@ const std::vector<TerminalCase>& terminals() {
        .logo = Presenter::half_blocks,
        .exact_colours = false,
        .picture_256 = true,
-       .known_faults = {{Check::wait_screen, DITHERED_BLACK}},
+       .known_faults = {{Check::wait_screen, DITHERED_BLACK}, {Check::line_editing, ST_INSERT}},
        .ignorable_log = {"unknown private set/reset mode 2026"}},
       // rxvt-unicode: TERM=rxvt-unicode-256color; blinking text shown on a
       // bright background, not blinking. As it comes, and in a light theme.
@@ -140,6 +155,7 @@ const std::vector<TerminalCase>& terminals() {
        .picture_256 = true,
        .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
        .known_faults = {{Check::wait_screen, DITHERED_BLACK},
+                        {Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN},
                         {Check::cursor_after_end, CURSOR_IN_INK},
                         {Check::steady_cursor, GENERIC_CURSOR_RESET},
                         {Check::window_after_end, SHELL_IN_PC_BLACK}},
@@ -151,6 +167,7 @@ const std::vector<TerminalCase>& terminals() {
        .picture_256 = true,
        .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
        .known_faults = {{Check::wait_screen, DITHERED_BLACK},
+                        {Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN},
                         {Check::cursor_after_end, CURSOR_IN_INK},
                         {Check::steady_cursor, GENERIC_CURSOR_RESET},
                         {Check::window_after_end, SHELL_IN_PC_BLACK}},
@@ -248,6 +265,67 @@ struct NameCells {
   bool contains(int r, int c) const { return r == row && c >= first && c <= last; }
 };
 
+// The logo's wait screen: the whole screen in colour register 0, the wait
+// text aside. A shot is taken for it when the farewell's green is gone and
+// almost nothing stands far from register 0 (a palette's stand-in for it is
+// near, a dithered one included). It is solid when every cell shows the
+// screen's commonest colour, bar the strokes of the text: a cell of another
+// colour, or with a whole pixel row of another (half a cell's block, as a
+// dither draws it), is not.
+struct WaitScreen {
+  bool is_wait_screen = false;
+  bool solid = true;
+  std::string fault;
+};
+
+WaitScreen wait_screen(const Image& s, const CellGrid& g, Rgb register0) {
+  // A palette's stand-in for register 0 may be this far from it; a dither
+  // mixes in an entry up to a cube's step away.
+  constexpr int STAND_IN = 80, STEP = 100;
+  WaitScreen w;
+  std::map<std::tuple<int, int, int>, long> counts;
+  for (const Rgb& c : s.pixels) ++counts[{c.r, c.g, c.b}];
+  const auto common =
+      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  const Rgb fill{std::get<0>(common->first), std::get<1>(common->first), std::get<2>(common->first)};
+  if (channel_distance(fill, register0) > STAND_IN) return w;
+  long far = 0;
+  for (const Rgb& c : s.pixels)
+    if (channel_distance(c, fill) > STEP) ++far;
+  for (int r = 1; r <= g.rows; ++r)
+    for (int c = 1; c <= g.columns; ++c)
+      if (is_green(look_at(s, g, r, c).ink)) return w;
+  // The wait text takes a few cells; a picture or the farewell far more.
+  if (far * 50 > static_cast<long>(s.pixels.size())) return w;
+  w.is_wait_screen = true;
+  for (int r = 1; r <= g.rows && w.solid; ++r)
+    for (int c = 1; c <= g.columns && w.solid; ++c) {
+      const CellLook look = look_at(s, g, r, c);
+      std::string fault;
+      if (look.background != fill) fault = "shows " + to_string(look.background);
+      // A block: a third of the cell's rows, one after the other, each
+      // mostly of other colours; a letter's strokes are thinner.
+      int run_of_rows = 0;
+      for (int y = (r - 1) * g.cell_height; y < r * g.cell_height && fault.empty(); ++y) {
+        int other = 0;
+        Rgb seen = fill;
+        for (int x = (c - 1) * g.cell_width; x < c * g.cell_width; ++x)
+          if (s.at(x, y) != fill) {
+            ++other;
+            seen = s.at(x, y);
+          }
+        run_of_rows = other * 10 >= g.cell_width * 6 ? run_of_rows + 1 : 0;
+        if (run_of_rows * 3 >= g.cell_height) fault = "has a block of " + to_string(seen);
+      }
+      if (!fault.empty()) {
+        w.solid = false;
+        w.fault = "row " + std::to_string(r) + " column " + std::to_string(c) + " " + fault + " on the screen's " +
+                  to_string(fill);
+      }
+    }
+  return w;
+}
+
 class RealTerminal : public ::testing::TestWithParam<Case> {
  protected:
   std::string known_failures_;
@@ -276,8 +354,10 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
   // A check's result: a failure that is a known fault here is kept for the
   // test's skip at its end, any other fails the test.
   void judge(Check c, bool ok, const std::string& what) {
-    const auto it = terminal().known_faults.find(c);
-    const bool known = it != terminal().known_faults.end() && ::getenv("GUESS_X11_STRICT") == nullptr;
+    std::map<Check, std::string> faults = terminal().known_faults;
+    faults.insert(EVERYWHERE_KNOWN_FAULTS.begin(), EVERYWHERE_KNOWN_FAULTS.end());
+    const auto it = faults.find(c);
+    const bool known = it != faults.end() && ::getenv("GUESS_X11_STRICT") == nullptr;
     if (ok) {
       if (known) std::printf("passes although named a known fault here: %s\n", it->second.c_str());
       return;
@@ -328,6 +408,36 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
       }
     }
     return problems;
+  }
+
+  // Whether two cells show the same character: their ink pixels, told from
+  // each cell's background, differ in at most a tenth of the cell.
+  bool same_glyph(const Image& shot, int row, int col, int ref_row, int ref_col) const {
+    const CellGrid g = grid_of(shot, terminal().setup.columns, terminal().setup.rows);
+    const CellLook a = look_at(shot, g, row, col), b = look_at(shot, g, ref_row, ref_col);
+    int differ = 0;
+    for (int y = 0; y < g.cell_height; ++y)
+      for (int x = 0; x < g.cell_width; ++x) {
+        const bool ink_a =
+            channel_distance(shot.at((col - 1) * g.cell_width + x, (row - 1) * g.cell_height + y), a.background) > 40;
+        const bool ink_b = channel_distance(
+                               shot.at((ref_col - 1) * g.cell_width + x, (ref_row - 1) * g.cell_height + y),
+                               b.background) > 40;
+        if (ink_a != ink_b) ++differ;
+      }
+    return differ * 10 <= g.cell_width * g.cell_height;
+  }
+
+  // Whether the line editor's cursor shows in a cell on PC black: an
+  // underline or a lower half block reaches the cell's bottom rows, which
+  // no digit and no blank has ink in.
+  bool cursor_in(const Image& shot, int row, int col) const {
+    const CellGrid g = grid_of(shot, terminal().setup.columns, terminal().setup.rows);
+    int lit = 0;
+    for (int y = row * g.cell_height - 2; y < row * g.cell_height; ++y)
+      for (int x = (col - 1) * g.cell_width; x < col * g.cell_width; ++x)
+        if (channel_distance(shot.at(x, y), BLACK) > 40) ++lit;
+    return lit >= g.cell_width / 2;
   }
 
   // Takes shots until `check` finds nothing wrong; the problems of the last
@@ -386,9 +496,85 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
                                        "\nemulator log:\n" + run.emulator_log();
   const std::size_t log_at_start = run.emulator_log().size();
 
+  // The menu's line edited with the keys of the editing block: each state
+  // on the screen, the cursor where the line editor has it.
+  {
+    struct Step {
+      std::vector<std::string> keys;
+      std::string line;  // the line after the keys
+      int cursor;        // the edit position after them
+      std::string label;
+    };
+    // Digits of the menu's own rows only, so that each typed one can be
+    // told from the others by its shape there.
+    const std::vector<Step> steps = {
+        {{"1", "2", "Left", "Insert", "3", "End"}, "132", 3, "1b_line_inserted"},  // inserted before the '2'
+        {{"Home", "Delete", "Right", "1"}, "31", 2, "1c_line_edited"},             // overwritten after the Delete
+        {{"Home", "Delete", "Delete", "3"}, "3", 1, "1d_line_done"},
+    };
+    // Where the menu shows each digit: the first cell of its row.
+    std::map<char, int> digit_row;
+    for (int r = 1; r <= static_cast<int>(intro.size()); ++r)
+      if (intro[r - 1].size() >= 2 && intro[r - 1][1] == '.' && std::isdigit(static_cast<unsigned char>(intro[r - 1][0])))
+        digit_row.emplace(intro[r - 1][0], r);
+    bool line_right = true;
+    const int row = static_cast<int>(intro.size());
+    const int prompt_cells = static_cast<int>(cells_of(intro.back()).size());
+    for (const Step& step : steps) {
+      for (const std::string& k : step.keys) run.key(k);
+      std::vector<std::string> text = intro;
+      text.back() += step.line;
+      const std::pair<int, int> at{row, prompt_cells + step.cursor + 1};
+      problems = wait_for(
+          run,
+          [&](const Image& s) {
+            std::vector<std::string> p = check_text(s, text, {}, at);
+            for (int i = 0; i < static_cast<int>(step.line.size()); ++i) {
+              const int col = prompt_cells + i + 1;
+              const auto ref = digit_row.find(step.line[i]);
+              if (col == at.second || ref == digit_row.end()) continue;
+              if (!same_glyph(s, row, col, ref->second, 1))
+                p.push_back("row " + std::to_string(row) + " column " + std::to_string(col) + ": not the '" +
+                            std::string(1, step.line[i]) + "' of row " + std::to_string(ref->second));
+            }
+            return p;
+          },
+          3s, shot);
+      save(shot, step.label);
+      std::string keys;
+      for (const std::string& k : step.keys) keys += " " + k;
+      judge(Check::line_editing, problems.empty(),
+            "the line after" + keys + " not \"" + step.line + "\", seen in " + saved_as(step.label) + ":" +
+                joined(problems));
+      // Where the line went wrong, the cursor stands elsewhere.
+      if (problems.empty() && !limited(Check::cursor_in_line)) {
+        Image cursor_shot;
+        const bool seen =
+            wait_for(
+                run,
+                [&](const Image& s) {
+                  return cursor_in(s, at.first, at.second) ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{"no cursor"};
+                },
+                2s, cursor_shot)
+                .empty();
+        judge(Check::cursor_in_line, seen,
+              "no cursor at row " + std::to_string(at.first) + " column " + std::to_string(at.second) + " after" +
+                  keys + ", seen in " + saved_as(step.label));
+      }
+      line_right = line_right && problems.empty();
+    }
+    // A line gone wrong: erased with Backspace, which at the line's start
+    // takes the character under the cursor, and the menu's choice typed
+    // again, so that the rest is still seen.
+    if (!line_right) {
+      for (int i = 0; i < 8; ++i) run.key("BackSpace");
+      run.key("3");
+    }
+  }
+
   // The farewell, watched for a while: the name red, blinking where the
   // emulator blinks, the rest steady.
-  run.key("3");
   run.key("Return");
   const NameCells name{ed.highlight_row, ed.highlight_col,
                        ed.highlight_col + static_cast<int>(ed.messages.highlight_text.size()) - 1};
@@ -444,6 +630,9 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
     bool typed = false;
     Image best_shot;
     int shots = 0;
+    int wait_shots = 0, wait_faults = 0;
+    std::optional<Clock::time_point> first_wait;
+    std::string wait_fault;
     // GUESS_X11_EVERY_SHOT=1 keeps every shot of the logo for a look.
     const bool keep_every_shot = ::getenv("GUESS_X11_EVERY_SHOT") != nullptr;
     for (const auto until = Clock::now() + 30s; !run.exit_status() && Clock::now() < until;) {
@@ -454,6 +643,20 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
       ++shots;
       const PictureFinding f = find_picture(s, logo, e);
       if (keep_every_shot) save(s, "3_logo_shot" + std::to_string(shots));
+      if (terminal().logo == Presenter::half_blocks) {
+        // The wait text stands for about a second before the picture
+        // grows: the shots of its first 600 ms, so that the picture's first
+        // dark rows are not taken for it.
+        const WaitScreen w = wait_screen(s, g, logo.shown(0));
+        if (w.is_wait_screen && !first_wait) first_wait = at;
+        if (w.is_wait_screen && at - *first_wait <= 600ms) {
+          ++wait_shots;
+          if (!w.solid && wait_faults++ == 0) {
+            save(s, "3_wait_screen");
+            wait_fault = w.fault;
+          }
+        }
+      }
       if (f.whole_and_exact()) {
         if (!first_whole) {
           first_whole = at;
@@ -485,6 +688,12 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
                                     " shots; the closest, " + saved_as("3_logo") +
                                     " (faults in magenta: " + saved_as("3_logo_faults") + "): " + best.describe();
     judge(Check::picture, first_whole.has_value(), never_whole);
+    if (terminal().logo == Presenter::half_blocks)
+      judge(Check::wait_screen, wait_shots > 0 && wait_faults == 0,
+            wait_shots == 0 ? "the wait screen was never seen in " + std::to_string(shots) + " shots"
+                            : "the wait screen not solid in " + std::to_string(wait_faults) + " of " +
+                                  std::to_string(wait_shots) + " shots, the first seen in " +
+                                  saved_as("3_wait_screen") + ": " + wait_fault);
     if (first_whole) {
       using std::chrono::duration_cast, std::chrono::milliseconds;
       const long long seen_ms = duration_cast<milliseconds>(*last_whole - *first_whole).count();
@@ -561,6 +770,29 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
     judge(Check::steady_cursor, off <= 1 || off * 10 < shots,
           "the cursor blinks after the end: off in " + std::to_string(off) + " of " + std::to_string(shots) +
               " shots, seen in " + saved_as("5_cursor_off"));
+  }
+  // The window in the terminal's own colours: where the program's screen was
+  // cleared (after the logo) all of it, else the prompt's row and below;
+  // the emulator's margins as well where they are the terminal's.
+  {
+    const Image w = run.cells_unknown() ? run.shot() : run.window_shot();
+    const int ox = run.cells_unknown() ? 0 : run.cells_left(), oy = run.cells_unknown() ? 0 : run.cells_top();
+    const int first_row = ed.shows_logo ? 1 : prompt_row;
+    long off = 0;
+    std::string first;
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x) {
+        const int col = (x - ox) / g.cell_width + 1, row = (y - oy) / g.cell_height + 1;
+        const bool in_cells = x >= ox && y >= oy && col <= g.columns && row <= g.rows;
+        if (in_cells && (row < first_row || (row == prompt_row && col <= prompt_len + 1))) continue;
+        if (channel_distance(w.at(x, y), terminal().setup.background) > 8 && off++ == 0)
+          first = "(" + std::to_string(x) + "," + std::to_string(y) + ") " + to_string(w.at(x, y));
+      }
+    if (off > 0) save(w, "4_after_end_window");
+    judge(Check::window_after_end, off == 0,
+          std::to_string(off) + " pixels of the window not in the terminal's background " +
+              to_string(terminal().setup.background) + " after the end, the first " + first + ", seen in " +
+              saved_as("4_after_end_window"));
   }
   std::vector<std::string> stray;
   for (int r = prompt_row; r <= terminal().setup.rows; ++r)

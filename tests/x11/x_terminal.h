@@ -73,6 +73,9 @@ class TerminalRun {
   // cells taken to be the smallest box holding every pixel of `fill`, the
   // colour the program has painted all of them in.
   void find_cells(Rgb fill);
+  // Where the cells begin in the window.
+  int cells_left() const { return left_; }
+  int cells_top() const { return top_; }
   // Whether find_cells() is needed.
   bool cells_unknown() const { return cells_unknown_; }
   // Typed through the X server's test extension into the focused window:
