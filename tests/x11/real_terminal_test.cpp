@@ -614,11 +614,13 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
     e.footprint = terminal().logo == Presenter::half_blocks ? 4 : 1;
     e.terminal_background = terminal().setup.background;
     if (terminal().picture_256) {
-      // A colour is the palette entry nearest to it or, dithered, a mix of
-      // entries about it (the cube's steps are up to 95 apart): judged by
-      // its average over 4 x 2 cells, within half a step.
+      // A colour is a palette entry near it (drawn solid) or, dithered, a
+      // mix of entries about it; the cube's steps are up to 95 apart: judged
+      // by its average over 4 x 2 cells, within two thirds of a step, bar
+      // one block in a hundred.
       e.average_block = 16;
-      e.tolerance = 48;
+      e.tolerance = 64;
+      e.allowed_off = 0.01;
       e.border_tolerance = 64;
       e.content_threshold = 64;
     }

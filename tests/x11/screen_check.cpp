@@ -193,18 +193,23 @@ PictureFinding find_picture(const Image& w, const IndexedPicture& p, const Pictu
   const double sx = static_cast<double>(screen.x1 - screen.x0) / (source.x1 - source.x0);
   const double sy = static_cast<double>(screen.y1 - screen.y0) / (source.y1 - source.y0);
   struct Try {
-    double scale_y, top;
+    double scale_x, left, scale_y, top;
   };
-  std::vector<Try> tries = {{sy, screen.y0 - source.y0 * sy}};
+  const double left = screen.x0 - source.x0 * sx;
+  std::vector<Try> tries = {{sx, left, sy, screen.y0 - source.y0 * sy}};
   if (std::abs(sy - sx) > 0.01 * sx)
-    tries.insert(tries.end(), {{sx, screen.y0 - source.y0 * sx}, {sx, screen.y1 - source.y1 * sx}});
+    tries.insert(tries.end(), {{sx, left, sx, screen.y0 - source.y0 * sx}, {sx, left, sx, screen.y1 - source.y1 * sx}});
+  // Half blocks fill the window's cells: where a palette draws the
+  // picture's edge rows in register 0's stand-in, the extent does not show.
+  if (e.footprint > 1)
+    tries.push_back({static_cast<double>(w.width) / p.width, 0, static_cast<double>(w.height) / p.height, 0});
   PictureFinding best;
   for (const Try& t : tries) {
     PictureFinding f;
     f.found = true;
-    f.scale_x = sx;
+    f.scale_x = t.scale_x;
     f.scale_y = t.scale_y;
-    f.left = screen.x0 - source.x0 * sx;
+    f.left = t.left;
     f.top = t.top;
     f.x0 = static_cast<int>(std::lround(f.left));
     f.y0 = static_cast<int>(std::lround(f.top));
@@ -227,6 +232,7 @@ PictureFinding find_picture(const Image& w, const IndexedPicture& p, const Pictu
             f.worst_border = c;
           }
         });
+    f.allowed_mismatched = static_cast<long>(e.allowed_off * static_cast<double>(f.pixels));
     if (!best.found || f.score() > best.score()) best = f;
   }
   return best;

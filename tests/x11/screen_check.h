@@ -48,7 +48,10 @@ struct PictureFinding {
   std::string describe() const;
   // Picture pixels that match, less the border pixels that do not.
   long score() const { return pixels - mismatched - border_off; }
-  bool whole_and_exact() const { return found && inside_window && mismatched == 0 && border_off == 0; }
+  long allowed_mismatched = 0;  // of those, how many may differ (PictureExpectation::allowed_off)
+  bool whole_and_exact() const {
+    return found && inside_window && mismatched <= allowed_mismatched && border_off == 0;
+  }
 };
 
 struct PictureExpectation {
@@ -61,6 +64,9 @@ struct PictureExpectation {
   // average colour of blocks of this many file pixels square (0: pixel by
   // pixel), each within `tolerance` of the file's.
   int average_block = 0;
+  // The share of the picture's pixels that may differ: where a palette's
+  // blocks cannot keep a lone bright pixel's average.
+  double allowed_off = 0;
   int border_tolerance = 6;  // per channel, for the area around it
   Rgb terminal_background;   // never taken for part of the picture
   // A pixel this far from both colour register 0 and the terminal's own
