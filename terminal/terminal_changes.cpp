@@ -8,21 +8,13 @@ namespace {
 
 using codes::ASK_CURSOR_STYLE;
 using codes::ASK_DEVICE_ATTRIBUTES;
-constexpr std::string_view ASK_BACKGROUND = codes::ASK_DEFAULT_BACKGROUND;
-constexpr std::string_view CURSOR_COLOUR_BACK = codes::RESET_CURSOR_COLOUR;
-constexpr std::string_view BACKGROUND_BACK = codes::RESET_DEFAULT_BACKGROUND;
-constexpr std::string_view GENERIC_CURSOR_STYLE = codes::RESET_CURSOR_STYLE;
 
-// Terminal types whose terminals print the strings they do not know, or whose
-// entries say nothing a careful program could go by.
+// Terminal types whose terminals print the escape strings and sequences
+// they do not know.
 bool could_print(std::string_view term) {
   for (std::string_view p : {"linux", "con", "dumb", "sun", "vt52", "pcansi", "ansi"})
     if (term.starts_with(p)) return true;
-  return term.empty();
-}
-
-bool string_reply(std::string_view reply, std::string_view introducer) {
-  return reply.starts_with(introducer);
+  return false;
 }
 
 }  // namespace
@@ -49,34 +41,42 @@ std::string cursor_style_from_reply(std::string_view reply) {
 
 TerminalChanges::TerminalChanges(const TerminfoFacts& entry, std::string_view term, bool output_is_terminal,
                                  bool input_is_terminal) {
-  // A terminal type without an entry is one nothing is known of.
-  speaks_ = output_is_terminal && !could_print(term) && !entry.key_strings.empty();
+  // A terminal that could print what it does not know gets none of it; one
+  // without an entry (or without TERM) is taken as an xterm, as for the
+  // screen, but is neither asked nor given colours, and so is one whose
+  // entry has no colours or no cursor addressing.
+  speaks_ = output_is_terminal && !could_print(term);
   if (!speaks_) return;
   keypad_on_ = entry.keypad_on;
   keypad_off_ = entry.keypad_off;
   entry_style_ = entry.cursor_style_reset;
-  asked_ = input_is_terminal;
-  colours_ = entry.cursor_colour;
+  const bool modern = entry.found && entry.colors && entry.cursor_addressing;
+  asked_ = modern && input_is_terminal;
+  entry_colours_ = modern && entry.cursor_colour;
 }
 
 std::string TerminalChanges::colours_on() {
   colours_ = true;
-  return std::string(BACKGROUND);
+  return std::string(codes::SET_BLACK_DEFAULT_BACKGROUND);
 }
 
 std::string TerminalChanges::start() {
   std::string out = keypad_on_;
-  if (colours_) out += colours_on();
   if (asked_) {
+    // The colours are set only once the answers have come: a terminal may
+    // answer a question with the state after all it was sent (Alacritty).
+    out += codes::ASK_DEFAULT_BACKGROUND;
+    out += codes::ASK_CURSOR_COLOUR;
     out += ASK_CURSOR_STYLE;
-    if (!colours_) out += ASK_BACKGROUND;
     out += ASK_DEVICE_ATTRIBUTES;
+  } else if (entry_colours_) {
+    out += colours_on();
   }
   return out;
 }
 
 std::string TerminalChanges::resume() const {
-  return keypad_on_ + (colours_ ? std::string(BACKGROUND) : std::string());
+  return keypad_on_ + (colours_ ? std::string(codes::SET_BLACK_DEFAULT_BACKGROUND) : std::string());
 }
 
 std::string TerminalChanges::take_reply(std::string_view reply) {
@@ -85,7 +85,20 @@ std::string TerminalChanges::take_reply(std::string_view reply) {
     reported_style_ = std::move(style);
     return {};
   }
-  if (string_reply(reply, codes::SET_DEFAULT_BACKGROUND) && !colours_) return colours_on();
+  // A colour the terminal reported, kept to be set again at the end: the
+  // reset to the terminal's own is not taken everywhere (mlterm, st, zutty).
+  auto colour_of = [&](std::string_view head, std::string& kept) {
+    if (!reply.starts_with(head)) return false;
+    std::string_view value = reply.substr(head.size());
+    if (value.ends_with(codes::ST)) value.remove_suffix(codes::ST.size());
+    else if (value.ends_with(codes::BEL)) value.remove_suffix(1);
+    const bool plain = !value.empty() && value.size() <= 40 &&
+                       value.find_first_not_of("0123456789abcdefABCDEF/:rgb") == std::string_view::npos;
+    if (plain && kept.empty()) kept = value;
+    return true;
+  };
+  if (colour_of(codes::SET_CURSOR_COLOUR, user_cursor_colour_)) return {};
+  if (colour_of(codes::SET_DEFAULT_BACKGROUND, user_background_) && !colours_) return colours_on();
   // The device attributes come last: nothing more is on its way.
   if (reply.starts_with(codes::CSI_PRIVATE) && reply.ends_with("c")) answered_ = true;
   return {};
@@ -93,13 +106,16 @@ std::string TerminalChanges::take_reply(std::string_view reply) {
 
 std::string TerminalChanges::colours_back() const {
   if (!colours_) return {};
-  return std::string(CURSOR_COLOUR_BACK) + std::string(BACKGROUND_BACK);
+  std::string out = user_cursor_colour_.empty() ? std::string(codes::RESET_CURSOR_COLOUR)
+                                                : codes::cursor_colour_to(user_cursor_colour_);
+  out += user_background_.empty() ? std::string(codes::RESET_DEFAULT_BACKGROUND) : codes::background_to(user_background_);
+  return out;
 }
 
 std::string TerminalChanges::give_back() const {
   if (!speaks_) return {};
   std::string out = keypad_off_ + colours_back();
-  out += !reported_style_.empty() ? reported_style_ : !entry_style_.empty() ? entry_style_ : std::string(GENERIC_CURSOR_STYLE);
+  out += !reported_style_.empty() ? reported_style_ : !entry_style_.empty() ? entry_style_ : std::string(codes::RESET_CURSOR_STYLE);
   return out;
 }
 

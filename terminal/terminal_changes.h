@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "terminal/terminfo.h"
-#include "terminal/terminal_codes.h"
 
 namespace guess {
 
@@ -16,16 +15,20 @@ class TerminalChanges {
  public:
   TerminalChanges() = default;
   // term: $TERM. A terminal that could print what it does not know (the
-  // Linux console and its kin, `dumb`, a terminal type without an entry),
-  // or an output that is no terminal, gets none of it. Questions are asked
-  // only where the answers can be read (keys from the terminal).
+  // Linux console and its kin, dumb), or an output that is no terminal, gets
+  // none of it. Questions are asked only where the answers can be read
+  // (keys from the terminal) and the entry is one of a terminal with
+  // colours; a terminal type without an entry is taken as an xterm that
+  // answers nothing.
   TerminalChanges(const TerminfoFacts& entry, std::string_view term, bool output_is_terminal, bool input_is_terminal);
 
-  // What goes out first: the keypad mode, the colours where the entry says
-  // the terminal takes them (the cursor colour's string, Cs), and the
-  // questions, unanswered as yet: the cursor style (DECRQSS), the default
-  // background (whose answer shows that the terminal takes colours), then the
-  // device attributes, which every such terminal answers last.
+  // What goes out first: the keypad mode, and the questions, unanswered as
+  // yet: the default background (its answer shows that the terminal takes
+  // colours: they are set then) and the cursor colour, both given back as
+  // answered; the cursor style (DECRQSS); then the device attributes, which
+  // every such terminal answers last. Where no question can be asked (keys
+  // from a pipe), the colours are set at once if the entry names a cursor
+  // colour (Cs), and given back by the resets.
   std::string start();
   // A terminal's reply, as the key decoder sets it apart; what to send now:
   // the colours, once an answer has shown that the terminal takes them.
@@ -36,28 +39,32 @@ class TerminalChanges {
   // Whether every question of start() has its answer (true when none was asked).
   bool answered() const { return !asked_ || answered_; }
 
+  // Whether the terminal takes escape strings and sequences it may not know
+  // without printing them: cursor shapes, questions, colours.
+  bool speaks() const { return speaks_; }
   // Whether the run sets the cursor colour (the renderer does, OSC 12) and the background.
   bool sets_colours() const { return colours_; }
-  // The colours given back: before the clear after the graphics mode and
-  // before the prompt row is erased, so that both take the terminal's own.
+  // The colours given back (set to what the terminal reported, else reset
+  // to its own): before the clear after the graphics mode and before the
+  // prompt row is erased, so that both take the terminal's own.
   std::string colours_back() const;
   // All of it given back, for every end: the keypad mode, the colours and
   // the cursor style (the one the terminal reported, else the entry's Se,
   // else the generic reset); empty for a terminal that would print it.
   std::string give_back() const;
 
-  // The colour the window's default background is set to: the PC's black.
-  static constexpr std::string_view BACKGROUND = codes::SET_BLACK_DEFAULT_BACKGROUND;
-
  private:
   std::string colours_on();
 
   bool speaks_ = false;  // takes escape strings it does not know without printing them
   bool asked_ = false, answered_ = false;
-  bool colours_ = false;
+  bool entry_colours_ = false;  // Cs
+  bool colours_ = false;        // set for the run
   std::string keypad_on_, keypad_off_;
   std::string entry_style_;     // Se
   std::string reported_style_;  // from the DECRQSS answer: CSI Ps SP q
+  std::string user_background_;    // the terminal's answers about its colours, such as rgb:ffff/ffff/ffff
+  std::string user_cursor_colour_;
 };
 
 // The cursor style in a DECRQSS answer for "SP q" (DCS 1 $ r Ps SP q ST),

@@ -19,6 +19,8 @@ inline constexpr std::string_view SYNC_END = "\x1b[?2026l";
 inline constexpr std::string_view RESET_ATTRIBUTES = "\x1b[0m";
 inline constexpr std::string_view CURSOR_HOME = "\x1b[H";
 inline constexpr std::string_view ERASE_SCREEN = "\x1b[2J";
+// The cursor's row, and the rest of the screen below it.
+inline constexpr std::string_view ERASE_ROW_AND_BELOW = "\x1b[2K\x1b[J";
 // Attributes reset, cursor home, screen erased.
 inline constexpr std::string_view CLEAR_ALL = "\x1b[0m\x1b[H\x1b[2J";
 
@@ -53,6 +55,7 @@ struct Rgb8 {
   std::uint8_t r = 0, g = 0, b = 0;
   friend constexpr bool operator==(Rgb8, Rgb8) = default;
 };
+
 
 // The PC's sixteen text colours, in the PC's order.
 inline constexpr std::array<Rgb8, 16> PC_RGB{{
@@ -107,5 +110,27 @@ inline constexpr std::string_view SET_BLACK_DEFAULT_BACKGROUND = "\x1b]11;rgb:00
 // The cursor's colour: set (OSC 12 ; colour, then BEL or ST) and given back.
 inline constexpr std::string_view SET_CURSOR_COLOUR = "\x1b]12;";
 inline constexpr std::string_view RESET_CURSOR_COLOUR = "\x1b]112\x1b\\";
+
+// The cursor's colour asked for (the answer starts as the setting does).
+inline constexpr std::string_view ASK_CURSOR_COLOUR = "\x1b]12;?\x1b\\";
+// The default background and the cursor's colour set again to a colour the
+// terminal reported ("rgb:..."); the cursor's colour as one of the PC's
+// (OSC 12 ended by BEL).
+inline std::string background_to(std::string_view colour) {
+  return std::string(SET_DEFAULT_BACKGROUND) + std::string(colour) + std::string(ST);
+}
+inline std::string cursor_colour_to(std::string_view colour) {
+  return std::string(SET_CURSOR_COLOUR) + std::string(colour) + BEL;
+}
+inline std::string cursor_colour_to(Rgb8 c) {
+  constexpr char HEX[] = "0123456789abcdef";
+  std::string rgb = "rgb:";
+  for (std::uint8_t v : {c.r, c.g, c.b}) {
+    if (rgb.back() != ':') rgb += '/';
+    rgb += HEX[v >> 4];
+    rgb += HEX[v & 15];
+  }
+  return cursor_colour_to(rgb);
+}
 
 }  // namespace guess::codes

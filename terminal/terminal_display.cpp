@@ -40,15 +40,22 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, std::unique_ptr<Graph
       graphics_(std::move(graphics)),
       ask_(std::move(ask)),
       terminfo_(terminfo_of(session)),
+      changes_(terminfo_, env("TERM"), session.output_is_terminal(), session.input_is_terminal()),
       // An entry without colours gets none: the game in the terminal's own.
       renderer_(!terminfo_.colors                ? TextColors::none
                 : colorterm_says_truecolor() ? TextColors::truecolor
                                              : TextColors::ansi16,
                 terminfo_.erase_fills_background, MonoLooks{terminfo_.blink, terminfo_.reverse}),
       size_(session.size()) {
-  if (session_.output_is_terminal()) session_.set_cursor_style_reset(terminfo_.cursor_style_reset);
   text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
-  update_hand_back();
+  if (session_.output_is_terminal()) {
+    // What gives it back is in place before anything is changed.
+    const std::string start = changes_.start();
+    renderer_.set_cursor_colour(changes_.sets_colours());
+    renderer_.set_cursor_shapes(changes_.speaks());
+    update_hand_back(true);
+    if (!start.empty()) session_.write_out(start);
+  }
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -85,6 +92,7 @@ void TerminalDisplay::draw(const Frame& frame, std::size_t pixel_budget) {
   } else if (frame.text) {
     if (in_alternate_) {
       out += leave_graphics();
+      out += changes_.resume();  // the picture may have set the background itself
       in_alternate_ = false;
       renderer_.invalidate();  // its first draw clears the normal screen
     }
@@ -111,9 +119,28 @@ void TerminalDisplay::beep() {
 
 void TerminalDisplay::hand_back_for_stop() {
   if (!in_alternate_) return;
-  session_.set_hand_back(leave_graphics() + text_hand_back_);
-  hand_back_.clear();
   in_alternate_ = false;
+  session_.set_give_back(changes_.give_back() + std::string(codes::ERASE_ROW_AND_BELOW));
+  session_.set_hand_back(leave_graphics() + changes_.colours_back() + text_hand_back_);
+  hand_back_.clear();
+}
+
+void TerminalDisplay::taken_again() {
+  if (!on_terminal()) return;
+  if (const std::string again = changes_.resume(); !again.empty()) session_.write_out(again);
+  renderer_.invalidate();  // the cursor's colour too
+}
+
+void TerminalDisplay::take_reply(std::string_view reply) {
+  const bool had_colours = changes_.sets_colours();
+  const std::string now = changes_.take_reply(reply);
+  if (changes_.sets_colours() && !had_colours) renderer_.set_cursor_colour(true);
+  // A reported style or newly set colours change what gives it all back.
+  update_hand_back(true);
+  if (!now.empty() && on_terminal() && session_.in_foreground()) {
+    session_.write_out(now);
+    if (last_frame_ && !in_alternate_) draw(*last_frame_);  // the cursor in its colour
+  }
 }
 
 std::string TerminalDisplay::leave_graphics() const {
@@ -184,10 +211,17 @@ void TerminalDisplay::choose_graphics() {
 // What the terminal gets when it is handed back: out of the graphics screen
 // onto a cleared normal one at row 1, column 1, or the cursor below what the
 // text screen shows, so the shell's prompt comes after the output.
-void TerminalDisplay::update_hand_back() {
+// The clear after the graphics mode is in the terminal's own colours: they
+// are given back, and the attributes reset, before it. Below a kept text
+// screen the prompt's row and what is below it are erased in them too, once
+// they are back, so that no patch of the PC's black stands beside or below
+// the prompt (the rows there hold no text).
+void TerminalDisplay::update_hand_back(bool force) {
   if (!on_terminal()) return;
-  const std::string s = in_alternate_ ? leave_graphics() + std::string(codes::CLEAR_ALL) : text_hand_back_;
-  if (s != hand_back_) {
+  const std::string s = in_alternate_ ? leave_graphics() + changes_.colours_back() + std::string(codes::CLEAR_ALL)
+                                      : text_hand_back_;
+  if (s != hand_back_ || force) {
+    session_.set_give_back(changes_.give_back() + (in_alternate_ ? "" : std::string(codes::ERASE_ROW_AND_BELOW)));
     hand_back_ = s;
     session_.set_hand_back(s);
   }

@@ -14,6 +14,7 @@
 #include "console/host.h"
 #include "console/text_screen.h"
 #include "terminal/graphics_display.h"
+#include "terminal/terminal_changes.h"
 #include "terminal/terminal_session.h"
 #include "terminal/terminfo.h"
 #include "terminal/text_renderer.h"
@@ -52,6 +53,16 @@ class TerminalDisplay {
   // For a stop: the terminal is handed back on the normal screen, with the
   // cursor below the last text screen.
   void hand_back_for_stop();
+  // Taken again after a stop: the keypad mode and the colours once more.
+  void taken_again();
+
+  // The key strings of the terminal's entry, for the keys.
+  const std::vector<KeyString>& key_strings() const { return terminfo_.key_strings; }
+  // A reply of the terminal, read wherever input is read: the answers to
+  // the questions of the start.
+  void take_reply(std::string_view reply);
+  // Whether the answers to the start's questions have all come.
+  bool answered() const { return changes_.answered(); }
 
  private:
   // What removes the picture, then leaves the alternate screen.
@@ -61,13 +72,14 @@ class TerminalDisplay {
   // text alone (the wait text, a report), in the terminal's own colours.
   void draw_graphics_text(const GraphicsScreen& screen, std::string& out);
   void choose_graphics();
-  void update_hand_back();
+  void update_hand_back(bool force = false);
   void write_last_screen();
 
   TerminalSession& session_;
   std::unique_ptr<GraphicsDisplay> graphics_;
   Ask ask_;
   TerminfoFacts terminfo_;
+  TerminalChanges changes_;
   TextRenderer renderer_;
   TerminalSize size_{};
   bool in_alternate_ = false;

@@ -31,7 +31,24 @@ class TerminalHost final : public Host {
         display_(session_, std::move(graphics), [this](std::string_view queries, const auto& complete) {
           session_.write_out(queries);
           return input_.read_replies(complete, [this] { return session_.termination_signal() != 0; });
-        }) {}
+        }) {
+    input_.use_key_strings(display_.key_strings());
+    input_.on_reply([this](std::string_view reply) { display_.take_reply(reply); });
+  }
+
+  ~TerminalHost() override {
+    // Answers to the start's questions still on their way would reach the
+    // shell: an end soon after the start reads them first, briefly.
+    if (display_.on_terminal() && session_.input_is_terminal() && !display_gone_ && !input_.ended() &&
+        !display_.answered() && session_.in_foreground()) {
+      try {
+        input_.read_replies([this](std::string_view) { return display_.answered(); },
+                            [this] { return session_.termination_signal() != 0; });
+      } catch (...) {
+        // Nothing of it matters at the end.
+      }
+    }
+  }
 
   std::optional<Key> poll_key() override {
     // A signal goes before any key, however many keys are waiting: the
@@ -126,7 +143,7 @@ class TerminalHost final : public Host {
     if (frame) display_.remember(*frame);
     if (!display_.on_terminal()) return;
     if (!session_.in_foreground()) return display_.invalidate();
-    if (session_.needs_retake() && session_.retake()) display_.invalidate();
+    if (session_.needs_retake() && session_.retake()) display_.taken_again();
     frame ? display_.draw(*frame, pixel_budget) : display_.redraw();
   }
 
@@ -136,7 +153,10 @@ class TerminalHost final : public Host {
   bool take_back_terminal() {
     if (!session_.needs_retake()) return true;
     if (!session_.in_foreground()) return false;
-    if (session_.retake()) draw(nullptr);
+    if (session_.retake()) {
+      display_.taken_again();
+      draw(nullptr);
+    }
     return true;
   }
 
@@ -175,8 +195,10 @@ class TerminalHost final : public Host {
       // Leave the terminal as the shell wants it while the program is stopped.
       display_.hand_back_for_stop();
       session_.suspend();
+      // Continued, and in the foreground: taken again.
+      if (!session_.needs_retake()) display_.taken_again();
     }
-    if (s.resume) session_.retake();
+    if (s.resume && session_.retake()) display_.taken_again();
     if (s.resize) display_.resize(session_.size());
     if (s.stop || s.resume || s.resize) draw(nullptr);
     return session_.termination_signal();

@@ -95,9 +95,14 @@ void TerminalInput::take(std::vector<KeyEvent>& events) {
         break;
       case KeyEvent::Kind::reply:
         if (collecting_) replies_ += e.reply;
+        if (on_reply_) on_reply_(e.reply);
         break;
     }
   }
+}
+
+void TerminalInput::use_key_strings(const std::vector<KeyString>& strings) {
+  if (from_terminal_ && !decoder_.pending()) decoder_ = KeyDecoder(strings);
 }
 
 std::optional<Key> TerminalInput::take_key() {

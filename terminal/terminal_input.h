@@ -29,6 +29,13 @@ class TerminalInput {
   // page 437 lacks.
   TerminalInput(Descriptors fds, bool from_terminal, std::function<void()> unmappable);
 
+  // The key strings of the terminal's entry, decoded before the built-in
+  // table (keys from the terminal only).
+  void use_key_strings(const std::vector<KeyString>& strings);
+  // Called with every reply of the terminal that is read (the replies of a
+  // round trip are also returned by read_replies).
+  void on_reply(std::function<void(std::string_view)> f) { on_reply_ = std::move(f); }
+
   // What a wait watches besides its deadline.
   struct Watch {
     bool signals = false;
@@ -90,6 +97,7 @@ class TerminalInput {
   Descriptors fds_;
   bool from_terminal_;
   std::function<void()> unmappable_;
+  std::function<void(std::string_view)> on_reply_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   bool ended_ = false;

@@ -57,17 +57,19 @@ volatile sig_atomic_t g_cont = 0;
 
 // The bytes that hand the display back, double-buffered so that a handler
 // never reads a half-written one.
-constexpr std::size_t HAND_BACK_MAX = 256;
+constexpr std::size_t HAND_BACK_MAX = 384;
 char g_hand_back[2][HAND_BACK_MAX];
 volatile sig_atomic_t g_hand_back_len[2] = {0, 0};
 volatile sig_atomic_t g_hand_back_active = 0;
 
-// Attributes, cursor shape and visibility as a shell expects them. The shape
-// goes back to what the terminal's entry names as its own (xterm's answer to
-// the generic reset is a blinking block), else to the generic reset.
-constexpr std::size_t CURSOR_STYLE_MAX = 16;
-char g_cursor_style[CURSOR_STYLE_MAX];
-std::size_t g_cursor_style_len = 0;
+// Attributes and cursor visibility as a shell expects them, and between
+// them what gives back the rest the run changed (the keypad mode, the
+// colours, the cursor style); until the display says what that is, the
+// generic reset of the cursor style.
+constexpr std::size_t GIVE_BACK_MAX = 128;
+char g_give_back[GIVE_BACK_MAX];
+std::size_t g_give_back_len = 0;
+bool g_give_back_set = false;
 // Every update leaves synchronized output closed once its write is done; only
 // an end that cuts a write short (a crash, an end signal) may leave it open.
 // Behind a cut, CAN first: it cancels any sequence or string the terminal is
@@ -244,7 +246,7 @@ void store_hand_back(std::string_view prefix) {
   };
   put(prefix);
   put(codes::RESET_ATTRIBUTES);
-  put(g_cursor_style_len > 0 ? std::string_view(g_cursor_style, g_cursor_style_len) : codes::RESET_CURSOR_STYLE);
+  put(g_give_back_set ? std::string_view(g_give_back, g_give_back_len) : codes::RESET_CURSOR_STYLE);
   put(codes::SHOW_CURSOR);
   g_hand_back_len[next] = static_cast<sig_atomic_t>(n);
   g_hand_back_active = next;
@@ -559,11 +561,13 @@ bool TerminalSession::write_out(std::string_view bytes) const {
 
 void TerminalSession::set_hand_back(std::string_view bytes) { store_hand_back(bytes); }
 
-void TerminalSession::set_cursor_style_reset(std::string_view bytes) {
-  g_cursor_style_len = 0;
-  if (bytes.size() > CURSOR_STYLE_MAX) return;
-  std::memcpy(g_cursor_style, bytes.data(), bytes.size());
-  g_cursor_style_len = bytes.size();
+void TerminalSession::set_give_back(std::string_view bytes) {
+  // Too long to keep whole: the generic reset rather than a part.
+  g_give_back_set = false;
+  if (bytes.size() > GIVE_BACK_MAX) return;
+  std::memcpy(g_give_back, bytes.data(), bytes.size());
+  g_give_back_len = bytes.size();
+  g_give_back_set = true;
 }
 
 }  // namespace guess

@@ -61,9 +61,12 @@ class TerminalSession {
   // place, leaving the alternate screen); also used by the crash path, so
   // it is kept in a buffer a signal handler can read at any moment.
   void set_hand_back(std::string_view bytes);
-  // The terminal's own way back to its cursor style (terminfo's Se), used
-  // from the next set_hand_back on; empty: the generic reset.
-  void set_cursor_style_reset(std::string_view bytes);
+  // What gives back the rest that the run changed (keypad mode, colours,
+  // the terminal's own cursor style), sent after the attributes are reset,
+  // exactly these bytes (none for a terminal that would print them); used
+  // from the next set_hand_back on. Until it is set: the generic reset of
+  // the cursor style.
+  void set_give_back(std::string_view bytes);
 
  private:
   void take();

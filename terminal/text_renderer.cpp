@@ -1,7 +1,6 @@
 #include "terminal/text_renderer.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -385,10 +384,10 @@ class Draw {
   }
 
   // The cursor where the screen has it, visible or not.
-  void place_cursor(CursorShape cursor, bool full, bool was_visible, CursorShape was_shape) {
+  void place_cursor(CursorShape cursor, bool full, bool was_visible, CursorShape was_shape, bool shapes) {
     if (cursor != CursorShape::hidden) {
       move_to(park_row_, park_col_);
-      if (full || !was_visible || cursor != was_shape) out_ += shape_sequence(cursor);
+      if (shapes && (full || !was_visible || cursor != was_shape)) out_ += shape_sequence(cursor);
       if (full || !was_visible) out_ += SHOW_CURSOR;
       // A line is being typed in the current colour: set here, where the
       // update is larger anyway, the next echo is the character alone.
@@ -519,7 +518,7 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
 
   auto finish = [&](Draw d) {
     d.draw_rows();
-    d.place_cursor(cursor, full, !full && cursor_visible_, cursor_shape_);
+    d.place_cursor(cursor, full, !full && cursor_visible_, cursor_shape_, cursor_shapes_);
     return d;
   };
   Draw best = start;
@@ -579,10 +578,7 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
     const int fg = foreground(screen.cell(std::max(want_row, 1), std::max(want_col, 1)).attr);
     if (fg != cursor_colour_) {
       // Before the cursor shows, so that it never shows in the old colour.
-      char rgb[16];
-      const codes::Rgb8 c = codes::PC_RGB[static_cast<std::size_t>(fg)];
-      std::snprintf(rgb, sizeof rgb, "rgb:%02x/%02x/%02x", c.r, c.g, c.b);
-      body = std::string(codes::SET_CURSOR_COLOUR) + rgb + codes::BEL;
+      body = codes::cursor_colour_to(PC_RGB[static_cast<std::size_t>(fg)]);
       cursor_colour_ = fg;
     }
   }

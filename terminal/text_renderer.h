@@ -56,6 +56,9 @@ class TextRenderer {
   // The terminal's contents are unknown (first frame, resize, back from the
   // graphics screen, back from a stop): the next render clears and draws all.
   void invalidate() { valid_ = false; notice_shown_ = false; cursor_colour_ = -1; }
+  // Whether the terminal takes cursor shapes (CSI n SP q): not a terminal
+  // that would print what it does not know (the Linux console).
+  void set_cursor_shapes(bool on) { cursor_shapes_ = on; }
   // Whether the terminal takes a cursor colour (OSC 12): then the visible
   // cursor has the colour of the text under it, as the PC's has, sent
   // whenever that colour changes (within the line being typed it does not).
@@ -91,6 +94,7 @@ class TextRenderer {
   CursorShape cursor_shape_ = CursorShape::hidden;
   std::uint64_t scrolls_seen_ = 0;
   bool sets_cursor_colour_ = false;
+  bool cursor_shapes_ = true;
   int cursor_colour_ = -1;  // the PC colour the terminal's cursor has; -1 unknown
 };
 

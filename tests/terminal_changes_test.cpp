@@ -18,7 +18,7 @@ std::string printable(std::string_view bytes) {
 }
 
 constexpr std::string_view ASK = "\x1bP$q q\x1b\\";
-constexpr std::string_view ASK_BACKGROUND = "\x1b]11;?\x1b\\";
+constexpr std::string_view ASK_BACKGROUND = "\x1b]11;?\x1b\\\x1b]12;?\x1b\\";
 constexpr std::string_view ASK_ATTRIBUTES = "\x1b[c";
 constexpr std::string_view BACKGROUND = "\x1b]11;rgb:00/00/00\x1b\\";
 constexpr std::string_view COLOURS_BACK = "\x1b]112\x1b\\\x1b]111\x1b\\";
@@ -32,24 +32,26 @@ TEST(TerminalChanges, FromTheEntryOfEachTerminal) {
     std::string start, give_back;
   };
   const std::string xterm_keypad_on = "\x1b[?1h\x1b=", xterm_keypad_off = "\x1b[?1l\x1b>";
+  const std::string questions = std::string(ASK_BACKGROUND) + std::string(ASK) + std::string(ASK_ATTRIBUTES);
   const Case cases[] = {
-      // The entry names a cursor colour: the colours at once, the style asked.
-      {"xterm-256color", true, true, xterm_keypad_on + std::string(BACKGROUND) + std::string(ASK) + std::string(ASK_ATTRIBUTES),
-       xterm_keypad_off + std::string(COLOURS_BACK) + "\x1b[2 q"},
-      // No cursor colour in the entry: asked whether it takes colours; Se.
-      {"st-256color", true, true, xterm_keypad_on + std::string(ASK) + std::string(ASK_BACKGROUND) + std::string(ASK_ATTRIBUTES),
-       xterm_keypad_off + "\x1b[2 q"},
-      // No Se either: the generic reset until the terminal says its style.
-      {"rxvt-unicode-256color", true, true, "\x1b=" + std::string(ASK) + std::string(ASK_BACKGROUND) + std::string(ASK_ATTRIBUTES),
-       "\x1b>\x1b[0 q"},
-      // Keys from a pipe: nothing asked, the rest as the entry says.
+      // The questions; the colours wait for the answers; Se from the entry.
+      {"xterm-256color", true, true, xterm_keypad_on + questions, xterm_keypad_off + "\x1b[2 q"},
+      {"st-256color", true, true, xterm_keypad_on + questions, xterm_keypad_off + "\x1b[2 q"},
+      // No Se: the generic reset until the terminal says its style.
+      {"rxvt-unicode-256color", true, true, "\x1b=" + questions, "\x1b>\x1b[0 q"},
+      // Keys from a pipe: nothing asked; the colours at once where the entry
+      // names a cursor colour, given back by the resets.
       {"xterm-256color", true, false, xterm_keypad_on + std::string(BACKGROUND),
        xterm_keypad_off + std::string(COLOURS_BACK) + "\x1b[2 q"},
+      {"st-256color", true, false, xterm_keypad_on, xterm_keypad_off + "\x1b[2 q"},
       // Terminals that would print what they do not know, and no terminal.
       {"linux", true, true, "", ""},
       {"dumb", true, true, "", ""},
-      {"no-such-terminal-type", true, true, "", ""},
-      {"", true, true, "", ""},
+      // No entry, no TERM: as an xterm that answers nothing.
+      {"no-such-terminal-type", true, true, "", "\x1b[0 q"},
+      {"", true, true, "", "\x1b[0 q"},
+      // An entry without colours: its keypad mode, no questions.
+      {"vt100", true, true, "\x1b[?1h\x1b=", "\x1b[?1l\x1b>\x1b[0 q"},
       {"xterm-256color", false, true, "", ""},
   };
   for (const Case& c : cases) {
@@ -57,11 +59,12 @@ TEST(TerminalChanges, FromTheEntryOfEachTerminal) {
     TerminalChanges t(read_terminfo(c.term[0] ? c.term : "dumb"), c.term, c.output_tty, c.input_tty);
     EXPECT_EQ(printable(t.start()), printable(c.start));
     EXPECT_EQ(printable(t.give_back()), printable(c.give_back));
-    EXPECT_EQ(t.answered(), !c.input_tty || c.start.empty());
+    EXPECT_EQ(t.answered(), c.start.find("\x1b[c") == std::string::npos);
     // Taken again after a stop: the same modes, no questions.
-    const std::string again = t.resume();
-    EXPECT_EQ(again.find("\x1b[c"), std::string::npos);
-    EXPECT_EQ(printable(again), printable(c.start.substr(0, c.start.find("\x1bP$q"))));
+    std::string modes = c.start;
+    for (std::string_view q : {ASK_BACKGROUND, ASK, ASK_ATTRIBUTES})
+      if (const auto at = modes.find(q); at != std::string::npos) modes.erase(at, q.size());
+    EXPECT_EQ(printable(t.resume()), printable(modes));
   }
 }
 
@@ -77,11 +80,23 @@ TEST(TerminalChanges, AnswersDecideTheStyleAndTheColours) {
     EXPECT_FALSE(t.sets_colours());
     EXPECT_EQ(t.take_reply("\x1b]11;rgb:ffff/ffff/ffff\x1b\\"), BACKGROUND);
     EXPECT_TRUE(t.sets_colours());
+    EXPECT_EQ(t.take_reply("\x1b]12;rgb:0000/0000/0000\x07"), "");
     EXPECT_EQ(t.take_reply("\x1b]11;rgb:0000/0000/0000\x07"), "") << "set once";
     EXPECT_FALSE(t.answered());
     EXPECT_EQ(t.take_reply("\x1b[?1;2c"), "");
     EXPECT_TRUE(t.answered());
-    EXPECT_EQ(printable(t.give_back()), printable("\x1b>" + std::string(COLOURS_BACK) + "\x1b[0 q"));
+    // Both colours set again to what the terminal reported: the resets are
+    // not taken everywhere.
+    const std::string back = "\x1b]12;rgb:0000/0000/0000\x07\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+    EXPECT_EQ(printable(t.give_back()), printable("\x1b>" + back + "\x1b[0 q"));
+    EXPECT_EQ(printable(t.colours_back()), printable(back));
+  }
+  {
+    // An answer that is no plain colour is not sent back: the reset instead.
+    TerminalChanges t(urxvt, "rxvt-unicode-256color", true, true);
+    t.start();
+    EXPECT_EQ(t.take_reply("\x1b]11;rgb:ff\x1b]0;x/ff/ff\x07"), BACKGROUND);
+    EXPECT_EQ(t.take_reply("\x1b]12;\x07"), "");
     EXPECT_EQ(printable(t.colours_back()), printable(COLOURS_BACK));
   }
   struct StyleCase {

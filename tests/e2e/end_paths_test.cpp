@@ -1299,5 +1299,175 @@ TEST_P(StalledEnds, EndWithinABoundWithTheSettingsHandedBack) {
 INSTANTIATE_TEST_SUITE_P(StalledTerminal, StalledEnds, ::testing::ValuesIn(stalled_ends()),
                          [](const ::testing::TestParamInfo<StalledEnd>& info) { return info.param.name; });
 
+// What every way of ending gives back besides the settings, read from the
+// bytes on a pseudo-terminal that answers the start's questions as a
+// terminal would: the keypad mode left, the two colours set again to what
+// the terminal reported, the cursor style it reported; and for a terminal
+// that would print them (the Linux console) none of those, from start to end.
+struct GiveBack {
+  std::string name;
+  const char* program = "guess_b";
+  std::function<void(test::PtyProgram&)> drive;  // brings the program to its end
+  int status = 0;                                // as finish() reports it
+  bool graphics = false;                         // ends after the graphics mode
+};
+
+void PrintTo(const GiveBack& g, std::ostream* os) { *os << g.name; }
+
+// The menu prompt, then the keys; `then` stands in the output after them.
+void menu_then(test::PtyProgram& run, std::string_view keys, std::string_view then = {}) {
+  ASSERT_TRUE(run.read_until("3.", 10s)) << "the menu: " << testing::PrintToString(run.output());
+  const std::size_t menu = run.output().find("3.");
+  ASSERT_TRUE(run.read_until("\x1b[?25h", 5s, menu)) << "the menu's line: " << testing::PrintToString(run.output());
+  const std::size_t from = run.output().size();
+  run.type(keys);
+  if (!then.empty()) {
+    ASSERT_TRUE(run.read_until(then, 5s, from)) << testing::PrintToString(run.output().substr(from));
+  }
+}
+// A key typed until the program has ended (the pause before the last key
+// drops keys on purpose).
+void keys_until_ended(test::PtyProgram& run) {
+  for (int i = 0; i < 60 && !run.output_ended(); ++i) {
+    run.read_for(150ms);
+    run.type(" ");
+  }
+}
+std::function<void(test::PtyProgram&)> end_by(int sig) {
+  return [sig](test::PtyProgram& run) {
+    menu_then(run, "1\r", "Ge ett tal");
+    kill(run.pid(), sig);
+  };
+}
+
+const std::vector<GiveBack>& give_backs() {
+  static const std::vector<GiveBack> all = {
+      {"Farewell", "guess_b",
+       [](test::PtyProgram& r) {
+         menu_then(r, "3\r", "Tack");
+         keys_until_ended(r);
+       }},
+      {"Guess666", "guess_b", [](test::PtyProgram& r) { menu_then(r, "1\r", "Ge ett tal"), r.type("666\r"); }},
+      {"Break", "guess_b",
+       [](test::PtyProgram& r) {
+         menu_then(r, "1\r", "Ge ett tal");
+         r.type("\x03");
+         keys_until_ended(r);
+       }},
+      {"Sigterm", "guess_b", end_by(SIGTERM), 128 + SIGTERM},
+      {"Sighup", "guess_b", end_by(SIGHUP), 128 + SIGHUP},
+      {"Sigint", "guess_b", end_by(SIGINT), 128 + SIGINT},
+      {"Sigquit", "guess_b", end_by(SIGQUIT), 128 + SIGQUIT},
+      {"CrashSigsegv", "guess_b", end_by(SIGSEGV), 128 + SIGSEGV},
+      {"CrashSigabrt", "guess_b", end_by(SIGABRT), 128 + SIGABRT},
+      {"StopContinueThenSigterm", "guess_b",
+       [](test::PtyProgram& r) {
+         menu_then(r, "");
+         const std::size_t before = r.output().size();
+         kill(r.pid(), SIGTSTP);
+         ASSERT_TRUE(r.read_until("\x1b[?1l\x1b>", 5s, before)) << "the stop gives the keypad mode back";
+         ASSERT_TRUE(r.read_until("\x1b[3 q", 5s, before)) << "and the cursor style";
+         ASSERT_TRUE(eventually([&] { return proc_state(r.pid()) == 'T'; }, 5s)) << "the program stops";
+         const std::size_t stopped = r.output().size();
+         kill(r.pid(), SIGCONT);
+         ASSERT_TRUE(r.read_until("\x1b[?1h\x1b=", 5s, stopped)) << "taken again, the keypad mode again";
+         ASSERT_TRUE(r.read_until("\x1b]11;rgb:00/00/00", 5s, stopped)) << "and the background";
+         ASSERT_TRUE(r.read_until("3.", 5s, stopped)) << "the screen drawn again";
+         kill(r.pid(), SIGTERM);
+       },
+       128 + SIGTERM},
+      {"LogoThenEnd", "guess_a",
+       [](test::PtyProgram& r) {
+         menu_then(r, "3\r", "Kiitos");
+         for (int i = 0; i < 40 && r.output().find("\x1b[?1049h") == std::string::npos; ++i) {
+           r.read_for(150ms);
+           r.type("k");
+         }
+         ASSERT_TRUE(r.read_until("\x1b[?1049h", 10s)) << "the logo";
+         r.read_for(300ms);
+         kill(r.pid(), SIGTERM);
+       },
+       128 + SIGTERM, true},
+  };
+  return all;
+}
+
+class GiveBacks : public ::testing::TestWithParam<GiveBack> {};
+
+constexpr std::string_view KEYPAD_ON = "\x1b[?1h\x1b=", KEYPAD_OFF = "\x1b[?1l\x1b>";
+constexpr std::string_view USER_BACKGROUND = "\x1b]11;rgb:fafa/f0f0/e6e6\x1b\\";
+constexpr std::string_view USER_CURSOR = "\x1b]12;rgb:1111/2222/3333\a";
+constexpr std::string_view USER_STYLE = "\x1b[3 q";  // a blinking underline, as reported
+
+TEST_P(GiveBacks, TheEndGivesBackWhatTheTerminalReported) {
+  const GiveBack& g = GetParam();
+  test::PtyProgram run({{BIN + "/" + g.program},
+                        {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}, {"GUESS_GRAPHICS", "blocks"},
+                         {"GUESS_DRIVE_A", std::string(GUESS_DRIVE_A_DIR)}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
+  ASSERT_TRUE(run.started());
+  // The questions at the start, answered as an xterm with a light theme and
+  // a blinking underline cursor would.
+  ASSERT_TRUE(run.read_until("\x1b[c", 5s)) << testing::PrintToString(run.output());
+  const std::string& out = run.output();
+  EXPECT_NE(out.find(KEYPAD_ON), std::string::npos) << "the keypad in the entry's mode";
+  EXPECT_EQ(out.find("\x1b]11;rgb:00/00/00"), std::string::npos) << "no colour set before the answers";
+  run.type(std::string("\x1b]11;rgb:fafa/f0f0/e6e6\x1b\\") + "\x1b]12;rgb:1111/2222/3333\x1b\\" + "\x1bP1$r3 q\x1b\\" +
+           "\x1b[?64;1;22c");
+  ASSERT_TRUE(run.read_until("\x1b]11;rgb:00/00/00\x1b\\", 5s)) << "the background set once the terminal answered";
+  g.drive(run);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(run.finish(), g.status);
+
+  // The end's bytes: from where the keypad mode is left.
+  const std::size_t at = out.rfind(KEYPAD_OFF);
+  ASSERT_NE(at, std::string::npos) << "the keypad mode is left: " << testing::PrintToString(out.substr(out.size() - 200));
+  const std::string tail = out.substr(at);
+  SCOPED_TRACE(testing::PrintToString(tail));
+  EXPECT_NE(tail.find(USER_CURSOR), std::string::npos) << "the cursor colour as the terminal reported it";
+  EXPECT_NE(tail.find(USER_BACKGROUND), std::string::npos) << "the background as the terminal reported it";
+  EXPECT_NE(tail.find(USER_STYLE), std::string::npos) << "the cursor style as the terminal reported it";
+  EXPECT_TRUE(tail.ends_with("\x1b[?25h")) << "the cursor shown last";
+  EXPECT_EQ(tail.find("\x1b]11;rgb:00/00/00"), std::string::npos) << "nothing sets the PC's black again";
+  if (g.graphics) {
+    // The clear after the graphics mode comes after the colours are back.
+    const std::size_t left = out.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos) << "the graphics mode left";
+    const std::size_t colours = out.find(USER_BACKGROUND, left), clear = out.find("\x1b[0m\x1b[H\x1b[2J", left);
+    ASSERT_NE(clear, std::string::npos);
+    EXPECT_LT(colours, clear) << "cleared in the terminal's own colours";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEnd, GiveBacks, ::testing::ValuesIn(give_backs()),
+                         [](const ::testing::TestParamInfo<GiveBack>& info) { return info.param.name; });
+
+// The Linux console prints what it does not know, and dumb is refused before
+// the terminal is touched: neither gets a keypad mode, a colour, a question
+// or a cursor style, on any end.
+TEST(GiveBacks, NothingOfItForTerminalsThatWouldPrintIt) {
+  for (const char* term : {"linux", "dumb"}) {
+    for (const GiveBack& g : give_backs()) {
+      if (g.graphics || g.name.starts_with("Stop")) continue;
+      SCOPED_TRACE(std::string(term) + " " + g.name);
+      test::PtyProgram run({{BIN + "/" + g.program},
+                            {{"TERM", term}, {"COLORTERM", std::nullopt}, {"ASAN_OPTIONS", "detect_leaks=0"}}});
+      ASSERT_TRUE(run.started());
+      if (std::string_view(term) == "dumb") {
+        run.finish();
+      } else {
+        g.drive(run);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(run.finish(), g.status);
+      }
+      const std::string& out = run.output();
+      for (std::string_view never : {std::string_view("\x1b[?1h"), std::string_view("\x1b="), std::string_view("\x1b]"),
+                                     std::string_view("\x1bP"), std::string_view(" q"), std::string_view("\x1b[c")})
+        EXPECT_EQ(out.find(never), std::string::npos) << testing::PrintToString(never) << " in "
+                                                      << testing::PrintToString(out.substr(out.size() > 200 ? out.size() - 200 : 0));
+      if (std::string_view(term) == "dumb") break;  // refused alike whatever the end would have been
+    }
+  }
+}
+
 }  // namespace
 }  // namespace guess::e2e
