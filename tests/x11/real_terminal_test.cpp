@@ -1,12 +1,13 @@
 // The three programs in real terminal emulators (xterm in its default mode
 // and as a VT340 with 256 colour registers, mlterm, kitty, st, rxvt-unicode,
 // xfce4-terminal, Konsole, Alacritty, zutty) on a virtual X display, judged
-// by screenshots of the window: the intro in green on black, the farewell's
-// name blinking red, the Finnish logo against its file (scale, place, every
-// pixel or block, the border in colour register 0, the finished picture
-// held), and after the end the shell's prompt in the terminal's own colours
-// with a visible cursor and nothing stray. A terminal that does not start
-// fails its test.
+// by screenshots of the window: the intro in green on black, the menu's line
+// edited with the editing keys and its cursor, the farewell's name blinking
+// red, the Finnish logo's wait screen in one colour and the picture against
+// its file (scale, place, every pixel or block, the border in colour
+// register 0, the finished picture held), and after the end the window and
+// the shell's prompt in the terminal's own colours with a visible, steady
+// cursor and nothing stray. A terminal that does not start fails its test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,7 +84,6 @@ constexpr Rgb CREAM{0xfd, 0xf6, 0xe3}, SLATE{0x58, 0x6e, 0x75};
 
 const std::string NO_BLINKING_TEXT = "the emulator draws no blinking text";
 // Faults whose fixes are on their way.
-const std::string DITHERED_BLACK = "colour register 0 dithered with a blue in 256 colours";
 const std::string SHELL_IN_PC_BLACK = "the screen cleared in PC black after the graphics mode, not in the terminal's colours";
 const std::string CURSOR_IN_INK = "the cursor drawn in the terminal's foreground colour on PC black (no cursor colour set)";
 const std::string GENERIC_CURSOR_RESET =
@@ -98,8 +98,9 @@ const std::map<Check, std::string> EVERYWHERE_KNOWN_FAULTS = {
 const std::string ST_INSERT =
     "st's Insert and Delete keys (CSI 4 h and CSI P; CSI 2 ~ and CSI 3 ~ in the keypad mode its entry asks for) not "
     "taken for Insert and Delete";
+// mlterm draws an underline cursor asked for with CSI 4 SP q by hand.
 const std::string OVERWRITE_CURSOR_UNSEEN =
-    "the line editor's underline cursor not seen in this emulator (its cause not established)";
+    "mlterm shows no cursor for the line editor's underline (its cause not established)";
 
 const std::vector<TerminalCase>& terminals() {
   static const std::vector<TerminalCase> all = {
@@ -144,7 +145,7 @@ const std::vector<TerminalCase>& terminals() {
        .logo = Presenter::half_blocks,
        .exact_colours = false,
        .picture_256 = true,
-       .known_faults = {{Check::wait_screen, DITHERED_BLACK}, {Check::line_editing, ST_INSERT}},
+       .known_faults = {{Check::line_editing, ST_INSERT}},
        .ignorable_log = {"unknown private set/reset mode 2026"}},
       // rxvt-unicode: TERM=rxvt-unicode-256color; blinking text shown on a
       // bright background, not blinking. As it comes, and in a light theme.
@@ -154,22 +155,19 @@ const std::vector<TerminalCase>& terminals() {
        .exact_colours = false,
        .picture_256 = true,
        .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
-       .known_faults = {{Check::wait_screen, DITHERED_BLACK},
-                        {Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN},
+       .known_faults = {{Check::cursor_in_line, CURSOR_IN_INK},
                         {Check::cursor_after_end, CURSOR_IN_INK},
                         {Check::steady_cursor, GENERIC_CURSOR_RESET},
                         {Check::window_after_end, SHELL_IN_PC_BLACK}},
        .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
+      // Its cursor in the theme's slate shows on PC black.
       {.name = "urxvt_light",
        .setup = {Emulator::urxvt, {}, "16", 80, 25, {}, CREAM, SLATE},
        .logo = Presenter::half_blocks,
        .exact_colours = false,
        .picture_256 = true,
        .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
-       .known_faults = {{Check::wait_screen, DITHERED_BLACK},
-                        {Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN},
-                        {Check::cursor_after_end, CURSOR_IN_INK},
-                        {Check::steady_cursor, GENERIC_CURSOR_RESET},
+       .known_faults = {{Check::steady_cursor, GENERIC_CURSOR_RESET},
                         {Check::window_after_end, SHELL_IN_PC_BLACK}},
        .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
       // A VTE terminal: COLORTERM=truecolor, no graphics.
@@ -205,7 +203,6 @@ const std::vector<TerminalCase>& terminals() {
        .picture_256 = true,
        .limits = {{Check::blinking_text, NO_BLINKING_TEXT},
                   {Check::steady_cursor, "the emulator has one cursor shape, a steady block, whatever is asked"}},
-       .known_faults = {{Check::wait_screen, DITHERED_BLACK}},
        .ignorable_log = {"priv mode 2026", "in state CSI_SPC", "in state Escape. Escape sequence so far: '\\e_'",
                          "Failed to load double-width font"}},
   };
