@@ -49,6 +49,7 @@
   let events = [], waiter = null;
   let beeps = 0, audio = null, soundUntil = 0, firstScreenMs = null;
   let muted = false, touchSeen = false, composing = false;
+  let keepCopy = () => {};  // keeps the page's files for offline use, where a browser can
   try { muted = localStorage.getItem('guess-page-muted') === '1'; } catch (e) { /* no storage: sound on */ }
 
   // ABGR as the canvas's bytes are laid out on a little-endian machine.
@@ -146,6 +147,7 @@
       if (changed || moved) textChanged();
       if (firstScreenMs === null && cells.some((b, i) => i % 2 === 0 && b !== 32 && b !== 0)) {
         firstScreenMs = performance.now();
+        setTimeout(keepCopy, 0);
       }
     },
     showGraphics(pixels, rgb) {
@@ -446,9 +448,25 @@
   window.addEventListener('resize', layout);
   layout();
 
-  // Offline: the page's files kept by a service worker (not for a page from a file).
+  // Offline: the page's files kept by a service worker (not for a page from
+  // a file), fetched once the page itself has loaded so as not to slow it.
+  // A new build's worker takes over from the old copy: a page that showed the
+  // old one and runs nothing loads anew.
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
-    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e));
+    const hadCopy = !!navigator.serviceWorker.controller;
+    navigator.serviceWorker.addEventListener('controllerchange', () => {
+      if (hadCopy && state !== 'running' && state !== 'loading') location.reload();
+    });
+    let registered = false;
+    keepCopy = () => {
+      if (registered) return;
+      registered = true;
+      navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e));
+    };
+    // After the page's load, or after a program's first screen when one loads with it.
+    const whenLoaded = () => { if (state !== 'loading') keepCopy(); };
+    if (document.readyState === 'complete') whenLoaded();
+    else window.addEventListener('load', whenLoaded);
   }
 
   // For tests and for whoever looks: the screen as the program left it.
