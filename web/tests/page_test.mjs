@@ -5,7 +5,8 @@
 //   node --test web/tests/page_test.mjs   (GUESS_WEB_SITE: the built site folder)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { readFileSync, statSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { createServer } from 'node:net';
 import { dirname, join } from 'node:path';
@@ -1025,9 +1026,12 @@ describe('the page around the programs', () => {
   });
 });
 
-test('offline: after one visit the page starts guess_b with the server gone and the network off', async () => {
+test('offline: a visit keeps the files, a new build replaces them, and guess_b starts with the server gone and the network off', async () => {
+  // A copy of the site on a server of its own, so that a "new build" can be made of it.
+  const folder = mkdtempSync(join(tmpdir(), 'guess-site-'));
+  cpSync(SITE, folder, { recursive: true });
   const port = await freePort();
-  const own = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', SITE], { stdio: 'ignore' });
+  const own = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', folder], { stdio: 'ignore' });
   const at = `http://127.0.0.1:${port}/index.html`;
   try {
     for (let i = 0; ; ++i) {
@@ -1041,7 +1045,28 @@ test('offline: after one visit the page starts guess_b with the server gone and 
     await browser.send('Network.setBypassServiceWorker', { bypass: false });
     await browser.goto(at);
     await page('navigator.serviceWorker.ready.then(() => true)');
-    // The worker keeps every file before it is ready: one visit is enough.
+    const first = await page('caches.keys()');
+    assert.equal(first.length, 1);
+    // The next build: another version of the worker. A page that showed the old copy loads anew.
+    await browser.goto(at);
+    assert.ok(await page('!!navigator.serviceWorker.controller'), 'the page from the kept copy');
+    await page('window.before = true');
+    const sw = join(folder, 'sw.js');
+    writeFileSync(sw, readFileSync(sw, 'utf8').replace(/const CACHE = '[^']*'/, "const CACHE = 'guess-nextbuild'"));
+    const reloaded = new Promise((resolve) => {
+      const l = (m) => {
+        if (m.method === 'Page.loadEventFired') {
+          browser.listeners.splice(browser.listeners.indexOf(l), 1);
+          resolve();
+        }
+      };
+      browser.listeners.push(l);
+    });
+    await page('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+    await Promise.race([reloaded, sleep(10000)]);
+    assert.equal(await page('window.before === true'), false, 'the page loaded anew');
+    assert.deepEqual(await page('caches.keys()'), ['guess-nextbuild'], 'the old copy is gone');
+    // The server gone and the network off: guess_b from the kept copy.
     own.kill();
     await new Promise((r) => own.once('exit', r));
     await browser.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
@@ -1049,6 +1074,7 @@ test('offline: after one visit the page starts guess_b with the server gone and 
     await waitFor('the menu prompt offline', (r, s) => s.state === 'running' && r[17] === '-' && r[0] === EDITIONS[1].title);
   } finally {
     own.kill();
+    rmSync(folder, { recursive: true, force: true });
     await browser.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
     await browser.send('Network.setBypassServiceWorker', { bypass: true });
   }
