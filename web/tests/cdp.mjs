@@ -84,18 +84,22 @@ export class Browser {
     this.console = [];
   }
 
-  async goto(url) {
-    const loaded = new Promise((resolve) => {
-      const l = (m) => {
-        if (m.method === 'Page.loadEventFired') {
-          this.listeners.splice(this.listeners.indexOf(l), 1);
-          resolve();
-        }
+  async goto(url, timeoutMs = 20000) {
+    let l, timer;
+    const loaded = new Promise((resolve, reject) => {
+      l = (m) => {
+        if (m.method === 'Page.loadEventFired') resolve();
       };
       this.listeners.push(l);
+      timer = setTimeout(() => reject(new Error(`${url} did not load in ${timeoutMs} ms`)), timeoutMs);
     });
-    await this.send('Page.navigate', { url });
-    await loaded;
+    try {
+      await this.send('Page.navigate', { url });
+      await loaded;
+    } finally {
+      clearTimeout(timer);
+      this.listeners.splice(this.listeners.indexOf(l), 1);
+    }
   }
 
   // Evaluates an expression in the page and gives its value (promises awaited).

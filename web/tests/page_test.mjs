@@ -5,7 +5,7 @@
 //   node --test web/tests/page_test.mjs   (GUESS_WEB_SITE: the built site folder)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { createServer } from 'node:net';
@@ -1051,8 +1051,13 @@ test('offline: a visit keeps the files, a new build replaces them, and guess_b s
     await browser.goto(at);
     assert.ok(await page('!!navigator.serviceWorker.controller'), 'the page from the kept copy');
     await page('window.before = true');
+    // The page's own look for a new worker done first, so that the one below is not joined to it.
+    await page('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
     const sw = join(folder, 'sw.js');
     writeFileSync(sw, readFileSync(sw, 'utf8').replace(/const CACHE = '[^']*'/, "const CACHE = 'guess-nextbuild'"));
+    // Later than the copy by whole seconds, which is all that the server's Last-Modified tells.
+    const later = new Date(Date.now() + 5000);
+    utimesSync(sw, later, later);
     const reloaded = new Promise((resolve) => {
       const l = (m) => {
         if (m.method === 'Page.loadEventFired') {
@@ -1064,7 +1069,9 @@ test('offline: a visit keeps the files, a new build replaces them, and guess_b s
     });
     await page('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
     await Promise.race([reloaded, sleep(10000)]);
-    assert.equal(await page('window.before === true'), false, 'the page loaded anew');
+    assert.equal(await page('window.before === true'), false, `the page loaded anew; ${JSON.stringify(await page(`
+      navigator.serviceWorker.getRegistration().then(async (r) => ({ keys: await caches.keys(), installing: !!r.installing,
+        waiting: !!r.waiting, active: r.active && r.active.state, controller: !!navigator.serviceWorker.controller }))`))}`);
     assert.deepEqual(await page('caches.keys()'), ['guess-nextbuild'], 'the old copy is gone');
     // The server gone and the network off: guess_b from the kept copy.
     own.kill();
