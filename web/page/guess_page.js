@@ -31,6 +31,7 @@
   const monitor = $('monitor'), screenBox = $('screen'), statusLine = $('status'), again = $('again');
   const typing = $('typing'), picture = $('picture'), rowsBox = $('rows'), said = $('said');
   const muteButton = $('mute'), fullscreenButton = $('fullscreen');
+  const keysRow = $('keys');
   const textCanvas = $('text'), blinkCanvas = $('blink'), graphicsCanvas = $('graphics'), cursorBox = $('cursor');
   const textCtx = textCanvas.getContext('2d'), blinkCtx = blinkCanvas.getContext('2d');
   const graphicsCtx = graphicsCanvas.getContext('2d');
@@ -101,7 +102,8 @@
   function layout() {
     const dpr = window.devicePixelRatio || 1;
     const w = mode === 'graphics' ? 640 : W, h = mode === 'graphics' ? 400 : H;  // the picture's pixels doubled
-    const room = document.documentElement.clientWidth, tall = window.innerHeight;
+    // On a touch screen the keys under the screen stay in view with it (its zoom is a pinch, which keeps the layout).
+    const room = document.documentElement.clientWidth, tall = window.innerHeight - keysRow.offsetHeight;
     const fit = Math.min(room / w, tall / h), whole = Math.floor(fit * dpr);
     const scale = whole >= 1 && whole / (fit * dpr) >= FILL_MOST ? whole / dpr : fit;
     screenBox.style.width = `${w * scale}px`;
@@ -395,6 +397,7 @@
     if (e.pointerType !== 'touch' || touchSeen) return;
     touchSeen = true;
     document.body.classList.add('touch');
+    layout();
     if (state === 'running') statusLine.textContent = 'Running: tap the screen to type; the keys under it give Enter, Esc and the rest.';
   }, true);
 

@@ -1118,3 +1118,22 @@ describe("a phone's keyboard", () => {
     assert.equal(await page('guessPage.beeps') - beeps, 301 - 252);
   });
 });
+
+test('a phone turned to landscape: the screen and the keys under it fit the window together, crisp', async () => {
+  await browser.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
+  await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  try {
+    await browser.goto(`${base}/index.html?program=b`);
+    await waitFor('the menu prompt', (r) => r[17] === '-');
+    const f = await page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+      const k = document.getElementById('keys').getBoundingClientRect();
+      return { width: r.width, height: r.height, bottom: r.bottom, keysTop: k.top, keysHeight: k.height,
+               w: document.getElementById('text').width, vh: innerHeight, dpr: devicePixelRatio }; })()`);
+    assert.ok(f.keysHeight > 0 && f.keysTop >= f.bottom - 0.5, `the keys under the screen: ${JSON.stringify(f)}`);
+    assert.ok(f.height + f.keysHeight <= f.vh + 0.5, `screen and keys in one view: ${JSON.stringify(f)}`);
+    assert.ok(f.width * f.dpr >= f.w,
+      `${f.width * f.dpr} device px for ${f.w} PC px`);
+  } finally {
+    await desktop();
+  }
+});
