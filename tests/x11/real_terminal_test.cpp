@@ -83,24 +83,16 @@ constexpr Rgb URXVT_BACKGROUND{0xff, 0xff, 0xff}, URXVT_FOREGROUND{0x00, 0x00, 0
 constexpr Rgb CREAM{0xfd, 0xf6, 0xe3}, SLATE{0x58, 0x6e, 0x75};
 
 const std::string NO_BLINKING_TEXT = "the emulator draws no blinking text";
-// Faults whose fixes are on their way.
-const std::string SHELL_IN_PC_BLACK = "the screen cleared in PC black after the graphics mode, not in the terminal's colours";
-const std::string CURSOR_IN_INK = "the cursor drawn in the terminal's foreground colour on PC black (no cursor colour set)";
-const std::string GENERIC_CURSOR_RESET =
-    "the generic cursor reset (no Se in the entry), taken for a blinking block; the style the terminal reported not "
-    "given back";
-
-// Known in every terminal: not its own row's.
-const std::map<Check, std::string> EVERYWHERE_KNOWN_FAULTS = {
-    {Check::window_after_end,
-     "the screen cleared in PC black after the graphics mode and the kept screen's prompt row not erased in the "
-     "terminal's colours"}};
-const std::string ST_INSERT =
-    "st's Insert and Delete keys (CSI 4 h and CSI P; CSI 2 ~ and CSI 3 ~ in the keypad mode its entry asks for) not "
-    "taken for Insert and Delete";
+// Faults of the programs that are known and not yet mended.
+const std::string NO_CURSOR_COLOUR =
+    "no cursor colour set in rxvt-unicode (its entry names no Cs), which draws the cursor in its own foreground, "
+    "black on PC black";
 // mlterm draws an underline cursor asked for with CSI 4 SP q by hand.
 const std::string OVERWRITE_CURSOR_UNSEEN =
     "mlterm shows no cursor for the line editor's underline (its cause not established)";
+const std::string URXVT_STYLE_UNKNOWN =
+    "rxvt-unicode neither reports its cursor style (DECRQSS) nor names it in its entry (no Se), and takes the "
+    "generic reset for a blinking block: no program can give its steady cursor back";
 
 const std::vector<TerminalCase>& terminals() {
   static const std::vector<TerminalCase> all = {
@@ -125,13 +117,13 @@ const std::vector<TerminalCase>& terminals() {
        .setup = {Emulator::xterm, VT340, FIXED_13, 80, 25, TRUECOLOR},
        .logo = Presenter::sixel,
        .exact_colours = true},
-      // mlterm's entry names no cursor style of its own (no Se), and mlterm
-      // takes the generic reset for a blinking block.
+      // mlterm's entry names no cursor style of its own (no Se); it reports
+      // its style when asked.
       {.name = "mlterm",
        .setup = {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR},
        .logo = Presenter::sixel,
        .exact_colours = true,
-       .known_faults = {{Check::steady_cursor, GENERIC_CURSOR_RESET}, {Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN}}},
+       .known_faults = {{Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN}}},
       // kitty says COLORTERM=truecolor itself.
       {.name = "kitty",
        .setup = {Emulator::kitty, {}, "12", 80, 25, {}},
@@ -145,7 +137,6 @@ const std::vector<TerminalCase>& terminals() {
        .logo = Presenter::half_blocks,
        .exact_colours = false,
        .picture_256 = true,
-       .known_faults = {{Check::line_editing, ST_INSERT}},
        .ignorable_log = {"unknown private set/reset mode 2026"}},
       // rxvt-unicode: TERM=rxvt-unicode-256color; blinking text shown on a
       // bright background, not blinking. As it comes, and in a light theme.
@@ -154,11 +145,8 @@ const std::vector<TerminalCase>& terminals() {
        .logo = Presenter::half_blocks,
        .exact_colours = false,
        .picture_256 = true,
-       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
-       .known_faults = {{Check::cursor_in_line, CURSOR_IN_INK},
-                        {Check::cursor_after_end, CURSOR_IN_INK},
-                        {Check::steady_cursor, GENERIC_CURSOR_RESET},
-                        {Check::window_after_end, SHELL_IN_PC_BLACK}},
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}, {Check::steady_cursor, URXVT_STYLE_UNKNOWN}},
+       .known_faults = {{Check::cursor_in_line, NO_CURSOR_COLOUR}, {Check::cursor_after_end, NO_CURSOR_COLOUR}},
        .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
       // Its cursor in the theme's slate shows on PC black.
       {.name = "urxvt_light",
@@ -166,9 +154,7 @@ const std::vector<TerminalCase>& terminals() {
        .logo = Presenter::half_blocks,
        .exact_colours = false,
        .picture_256 = true,
-       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
-       .known_faults = {{Check::steady_cursor, GENERIC_CURSOR_RESET},
-                        {Check::window_after_end, SHELL_IN_PC_BLACK}},
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}, {Check::steady_cursor, URXVT_STYLE_UNKNOWN}},
        .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
       // A VTE terminal: COLORTERM=truecolor, no graphics.
       {.name = "xfce4_terminal",
@@ -191,8 +177,7 @@ const std::vector<TerminalCase>& terminals() {
        .setup = {Emulator::alacritty, {}, "12", 80, 25, {}},
        .logo = Presenter::half_blocks,
        .exact_colours = true,
-       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}},
-       .known_faults = {{Check::cursor_after_end, SHELL_IN_PC_BLACK}, {Check::window_after_end, SHELL_IN_PC_BLACK}}},
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}}},
       // zutty: TERM=xterm-256color; it knows neither synchronized output nor
       // cursor shapes (DECSCUSR) nor the kitty query (an APC string), and
       // logs each.
@@ -351,10 +336,8 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
   // A check's result: a failure that is a known fault here is kept for the
   // test's skip at its end, any other fails the test.
   void judge(Check c, bool ok, const std::string& what) {
-    std::map<Check, std::string> faults = terminal().known_faults;
-    faults.insert(EVERYWHERE_KNOWN_FAULTS.begin(), EVERYWHERE_KNOWN_FAULTS.end());
-    const auto it = faults.find(c);
-    const bool known = it != faults.end() && ::getenv("GUESS_X11_STRICT") == nullptr;
+    const auto it = terminal().known_faults.find(c);
+    const bool known = it != terminal().known_faults.end() && ::getenv("GUESS_X11_STRICT") == nullptr;
     if (ok) {
       if (known) std::printf("passes although named a known fault here: %s\n", it->second.c_str());
       return;
