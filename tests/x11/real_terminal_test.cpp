@@ -83,13 +83,12 @@ constexpr Rgb URXVT_BACKGROUND{0xff, 0xff, 0xff}, URXVT_FOREGROUND{0x00, 0x00, 0
 constexpr Rgb CREAM{0xfd, 0xf6, 0xe3}, SLATE{0x58, 0x6e, 0x75};
 
 const std::string NO_BLINKING_TEXT = "the emulator draws no blinking text";
-// Faults of the programs that are known and not yet mended.
 const std::string NO_CURSOR_COLOUR =
-    "no cursor colour set in rxvt-unicode (its entry names no Cs), which draws the cursor in its own foreground, "
-    "black on PC black";
-// mlterm draws an underline cursor asked for with CSI 4 SP q by hand.
+    "rxvt-unicode draws its cursor in its own foreground (black as it comes) and neither names a cursor colour in "
+    "its entry (no Cs) nor answers the colour questions, so no program may set one: on PC black it cannot be seen";
+// Seen with printf alone: the underline set in a later write shows.
 const std::string OVERWRITE_CURSOR_UNSEEN =
-    "mlterm shows no cursor for the line editor's underline (its cause not established)";
+    "mlterm 3.9 shows no underline cursor asked for (CSI 4 SP q) in the same write as the screen's text";
 const std::string URXVT_STYLE_UNKNOWN =
     "rxvt-unicode neither reports its cursor style (DECRQSS) nor names it in its entry (no Se), and takes the "
     "generic reset for a blinking block: no program can give its steady cursor back";
@@ -123,7 +122,7 @@ const std::vector<TerminalCase>& terminals() {
        .setup = {Emulator::mlterm, {}, "16", 80, 25, TRUECOLOR},
        .logo = Presenter::sixel,
        .exact_colours = true,
-       .known_faults = {{Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN}}},
+       .limits = {{Check::cursor_in_line, OVERWRITE_CURSOR_UNSEEN}}},
       // kitty says COLORTERM=truecolor itself.
       {.name = "kitty",
        .setup = {Emulator::kitty, {}, "12", 80, 25, {}},
@@ -145,8 +144,10 @@ const std::vector<TerminalCase>& terminals() {
        .logo = Presenter::half_blocks,
        .exact_colours = false,
        .picture_256 = true,
-       .limits = {{Check::blinking_text, NO_BLINKING_TEXT}, {Check::steady_cursor, URXVT_STYLE_UNKNOWN}},
-       .known_faults = {{Check::cursor_in_line, NO_CURSOR_COLOUR}, {Check::cursor_after_end, NO_CURSOR_COLOUR}},
+       .limits = {{Check::blinking_text, NO_BLINKING_TEXT},
+                  {Check::steady_cursor, URXVT_STYLE_UNKNOWN},
+                  {Check::cursor_in_line, NO_CURSOR_COLOUR},
+                  {Check::cursor_after_end, NO_CURSOR_COLOUR}},
        .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
       // Its cursor in the theme's slate shows on PC black.
       {.name = "urxvt_light",
@@ -736,7 +737,8 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   };
   Image cursor_shot;
   const bool cursor_seen = wait_for(run, cursor_shown, 2s, cursor_shot).empty();
-  judge(Check::cursor_after_end, cursor_seen, "no visible cursor after the prompt, seen in " + saved_as("4_after_end"));
+  if (!limited(Check::cursor_after_end))
+    judge(Check::cursor_after_end, cursor_seen, "no visible cursor after the prompt, seen in " + saved_as("4_after_end"));
   // Each emulator here is set up with a steady cursor; handed back in the
   // terminal's own style, it shows in the shots of more than two blink
   // periods (xterm's is 0.9 s, a third of it off). A few shots without it
