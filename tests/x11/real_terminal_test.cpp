@@ -85,7 +85,8 @@ constexpr Rgb CREAM{0xfd, 0xf6, 0xe3}, SLATE{0x58, 0x6e, 0x75};
 const std::string NO_BLINKING_TEXT = "the emulator draws no blinking text";
 const std::string NO_CURSOR_COLOUR =
     "rxvt-unicode draws its cursor in its own foreground (black as it comes) and neither names a cursor colour in "
-    "its entry (no Cs) nor answers the colour questions, so no program may set one: on PC black it cannot be seen";
+    "its entry (no Cs) nor answers the colour questions, so no program may set one: on PC black it cannot be seen "
+    "(after the end, on its own white, it can)";
 // Seen with printf alone: the underline set in a later write shows.
 const std::string OVERWRITE_CURSOR_UNSEEN =
     "mlterm 3.9 shows no underline cursor asked for (CSI 4 SP q) in the same write as the screen's text";
@@ -146,8 +147,7 @@ const std::vector<TerminalCase>& terminals() {
        .picture_256 = true,
        .limits = {{Check::blinking_text, NO_BLINKING_TEXT},
                   {Check::steady_cursor, URXVT_STYLE_UNKNOWN},
-                  {Check::cursor_in_line, NO_CURSOR_COLOUR},
-                  {Check::cursor_after_end, NO_CURSOR_COLOUR}},
+                  {Check::cursor_in_line, NO_CURSOR_COLOUR}},
        .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
       // Its cursor in the theme's slate shows on PC black.
       {.name = "urxvt_light",
