@@ -143,7 +143,9 @@ class ProbedRun {
   const std::string& dir() const { return dir_; }
   std::string foreground_flag() const { return dir_ + "/foreground"; }
 
-  pid_t child(std::chrono::milliseconds timeout = 5s) {
+  // Generous: on a loaded machine of two processors the probe, started as a
+  // job by a shell, has once taken over 5 s to start its program.
+  pid_t child(std::chrono::milliseconds timeout = 20s) {
     if (child_ > 0) return child_;
     const auto end = std::chrono::steady_clock::now() + timeout;
     do {
