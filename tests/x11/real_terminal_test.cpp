@@ -263,33 +263,29 @@ struct WaitScreen {
 
 WaitScreen wait_screen(const Image& s, const CellGrid& g, Rgb register0) {
   // A palette's stand-in for register 0 may be this far from it; a dither
-  // mixes in an entry up to a cube's step away.
+  // mixes in an entry up to a cube's step away. One pass over the pixels:
+  // a sanitized build must keep up with the shots.
   constexpr int STAND_IN = 80, STEP = 100;
   WaitScreen w;
-  std::map<std::tuple<int, int, int>, long> counts;
-  for (const Rgb& c : s.pixels) ++counts[{c.r, c.g, c.b}];
-  const auto common =
-      std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-  const Rgb fill{std::get<0>(common->first), std::get<1>(common->first), std::get<2>(common->first)};
+  if (s.pixels.empty()) return w;
+  const Rgb fill = s.at(0, 0);  // the first cell's corner: no glyph reaches it
   if (channel_distance(fill, register0) > STAND_IN) return w;
-  long far = 0;
-  for (const Rgb& c : s.pixels)
+  long far = 0, green = 0;
+  for (const Rgb& c : s.pixels) {
     if (channel_distance(c, fill) > STEP) ++far;
-  for (int r = 1; r <= g.rows; ++r)
-    for (int c = 1; c <= g.columns; ++c)
-      if (is_green(look_at(s, g, r, c).ink)) return w;
-  // The wait text takes a few cells; a picture or the farewell far more.
-  if (far * 50 > static_cast<long>(s.pixels.size())) return w;
+    if (is_green(c)) ++green;
+  }
+  // The farewell's green gone; the wait text takes a few cells, a picture far more.
+  if (green * 1000 > static_cast<long>(s.pixels.size()) || far * 50 > static_cast<long>(s.pixels.size())) return w;
   w.is_wait_screen = true;
   for (int r = 1; r <= g.rows && w.solid; ++r)
     for (int c = 1; c <= g.columns && w.solid; ++c) {
-      const CellLook look = look_at(s, g, r, c);
       std::string fault;
-      if (look.background != fill) fault = "shows " + to_string(look.background);
+      long filled = 0;
       // A block: a third of the cell's rows, one after the other, each
       // mostly of other colours; a letter's strokes are thinner.
       int run_of_rows = 0;
-      for (int y = (r - 1) * g.cell_height; y < r * g.cell_height && fault.empty(); ++y) {
+      for (int y = (r - 1) * g.cell_height; y < r * g.cell_height; ++y) {
         int other = 0;
         Rgb seen = fill;
         for (int x = (c - 1) * g.cell_width; x < c * g.cell_width; ++x)
@@ -297,9 +293,11 @@ WaitScreen wait_screen(const Image& s, const CellGrid& g, Rgb register0) {
             ++other;
             seen = s.at(x, y);
           }
+        filled += g.cell_width - other;
         run_of_rows = other * 10 >= g.cell_width * 6 ? run_of_rows + 1 : 0;
-        if (run_of_rows * 3 >= g.cell_height) fault = "has a block of " + to_string(seen);
+        if (fault.empty() && run_of_rows * 3 >= g.cell_height) fault = "has a block of " + to_string(seen);
       }
+      if (fault.empty() && filled * 2 < static_cast<long>(g.cell_width) * g.cell_height) fault = "shows another colour";
       if (!fault.empty()) {
         w.solid = false;
         w.fault = "row " + std::to_string(r) + " column " + std::to_string(c) + " " + fault + " on the screen's " +
@@ -626,7 +624,7 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
       ++shots;
       const PictureFinding f = find_picture(s, logo, e);
       if (keep_every_shot) save(s, "3_logo_shot" + std::to_string(shots));
-      if (terminal().logo == Presenter::half_blocks) {
+      if (terminal().logo == Presenter::half_blocks && !first_whole) {
         // The wait text stands for about a second before the picture
         // grows: the shots of its first 600 ms, so that the picture's first
         // dark rows are not taken for it.
