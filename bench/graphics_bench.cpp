@@ -10,7 +10,7 @@
 #include "headless/paced_frames.h"
 #include "logo/byte_file.h"
 #include "logo/logo.h"
-#include "terminal/graphics_display.h"
+#include "terminal_codec/graphics_display.h"
 #include "graphics/renderer.h"
 
 using namespace guess;

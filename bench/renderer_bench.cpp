@@ -22,8 +22,8 @@
 #include "headless/headless_host.h"
 #include "support/terminal_model.h"
 #include "support/vterm_reader.h"
-#include "terminal/terminal_codes.h"
-#include "terminal/text_renderer.h"
+#include "terminal_codec/terminal_codes.h"
+#include "terminal_codec/text_renderer.h"
 
 using namespace guess;
 

@@ -11,7 +11,7 @@
 #include "console/graphics_screen.h"
 #include "graphics/colors.h"
 #include "graphics/placement.h"
-#include "terminal/graphics_display.h"
+#include "terminal_codec/graphics_display.h"
 
 namespace guess {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "graphics/target.h"
-#include "terminal/graphics_display.h"
-#include "terminal/terminal_size.h"
+#include "terminal_codec/graphics_display.h"
+#include "terminal_codec/terminal_size.h"
 
 namespace guess {
 

@@ -10,7 +10,7 @@
 
 #include "console/graphics_screen.h"
 #include "graphics/target.h"
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

@@ -1,4 +1,4 @@
-#include "terminal/graphics_display.h"
+#include "terminal_codec/graphics_display.h"
 
 #include <optional>
 

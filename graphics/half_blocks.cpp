@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/cp437.h"
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

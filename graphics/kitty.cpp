@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "console/graphics_screen.h"
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

@@ -5,7 +5,7 @@
 
 #include "console/graphics_screen.h"
 #include "graphics/sixel.h"
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

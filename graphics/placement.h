@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "graphics/target.h"
-#include "terminal/terminal_size.h"
+#include "terminal_codec/terminal_size.h"
 
 namespace guess {
 

@@ -4,7 +4,7 @@
 
 #include "graphics/kitty.h"
 #include "graphics/sixel.h"
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

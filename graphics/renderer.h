@@ -16,7 +16,7 @@
 #include "graphics/half_blocks.h"
 #include "graphics/placement.h"
 #include "graphics/target.h"
-#include "terminal/terminal_size.h"
+#include "terminal_codec/terminal_size.h"
 
 namespace guess {
 

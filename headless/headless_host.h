@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/host.h"
-#include "terminal/key_decoder.h"
+#include "terminal_codec/key_decoder.h"
 
 namespace guess {
 

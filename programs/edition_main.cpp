@@ -7,7 +7,7 @@
 #endif
 #if GUESS_EDITION_LOGO
 #include "logo/logo.h"
-#include "terminal/graphics_display.h"
+#include "terminal_codec/graphics_display.h"
 #endif
 
 int main(int argc, char** argv) {

@@ -1,12 +1,13 @@
 #include "terminal/terminal_display.h"
+#include "terminal/terminfo.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
-#include "terminal/hand_back.h"
-#include "terminal/plain_text.h"
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/hand_back.h"
+#include "terminal_codec/plain_text.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

@@ -13,11 +13,11 @@
 #include "console/graphics_screen.h"
 #include "console/host.h"
 #include "console/text_screen.h"
-#include "terminal/graphics_display.h"
-#include "terminal/terminal_changes.h"
+#include "terminal_codec/graphics_display.h"
+#include "terminal_codec/terminal_changes.h"
 #include "terminal/terminal_session.h"
-#include "terminal/terminfo.h"
-#include "terminal/text_renderer.h"
+#include "terminal_codec/terminal_facts.h"
+#include "terminal_codec/text_renderer.h"
 
 namespace guess {
 

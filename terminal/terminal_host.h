@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "console/host.h"
-#include "terminal/graphics_display.h"
+#include "terminal_codec/graphics_display.h"
 
 namespace guess {
 

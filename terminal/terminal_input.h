@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/key.h"
-#include "terminal/key_decoder.h"
+#include "terminal_codec/key_decoder.h"
 #include "terminal/terminal_clock.h"
 
 namespace guess {

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/terminal_size.h"
+#include "terminal_codec/terminal_size.h"
 
 namespace guess {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

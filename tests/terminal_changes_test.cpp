@@ -1,4 +1,5 @@
-#include "terminal/terminal_changes.h"
+#include "terminal_codec/terminal_changes.h"
+#include "terminal/terminfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "terminal/hand_back.h"
+#include "terminal_codec/hand_back.h"
 
 #include <gtest/gtest.h>
 

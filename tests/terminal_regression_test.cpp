@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "terminal_codec/key_decoder.h"
 
 namespace guess {
 namespace {

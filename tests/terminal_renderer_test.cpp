@@ -1,4 +1,4 @@
-#include "terminal/text_renderer.h"
+#include "terminal_codec/text_renderer.h"
 
 #include <gtest/gtest.h>
 

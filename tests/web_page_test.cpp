@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "terminal_codec/key_decoder.h"
 #include "web/page_colors.h"
 #include "web/page_keys.h"
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "terminal_codec/key_decoder.h"
 
 using guess::KeyDecoder;
 using guess::KeyEvent;

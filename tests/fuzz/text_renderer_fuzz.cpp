@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/terminal_model.h"
-#include "terminal/text_renderer.h"
+#include "terminal_codec/text_renderer.h"
 
 using namespace guess;
 

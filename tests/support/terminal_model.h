@@ -27,7 +27,7 @@
 
 #include "console/host.h"
 #include "console/text_screen.h"
-#include "terminal/text_renderer.h"
+#include "terminal_codec/text_renderer.h"
 
 namespace guess::test {
 

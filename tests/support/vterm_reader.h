@@ -10,7 +10,7 @@
 
 #include "console/host.h"
 #include "console/text_screen.h"
-#include "terminal/terminal_size.h"
+#include "terminal_codec/terminal_size.h"
 
 struct VTerm;
 

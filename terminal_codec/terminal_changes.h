@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/terminfo.h"
+#include "terminal_codec/terminal_facts.h"
 
 namespace guess {
 

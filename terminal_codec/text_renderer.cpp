@@ -1,11 +1,11 @@
-#include "terminal/text_renderer.h"
+#include "terminal_codec/text_renderer.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

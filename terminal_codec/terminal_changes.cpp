@@ -1,6 +1,6 @@
-#include "terminal/terminal_changes.h"
+#include "terminal_codec/terminal_changes.h"
 
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "console/graphics_screen.h"
-#include "terminal/terminal_size.h"
+#include "terminal_codec/terminal_size.h"
 
 namespace guess {
 

@@ -1,4 +1,4 @@
-#include "terminal/plain_text.h"
+#include "terminal_codec/plain_text.h"
 
 #include "console/cp437.h"
 

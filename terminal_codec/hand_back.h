@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/text_screen.h"
-#include "terminal/terminal_size.h"
+#include "terminal_codec/terminal_size.h"
 
 namespace guess {
 

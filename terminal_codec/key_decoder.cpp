@@ -1,4 +1,4 @@
-#include "terminal/key_decoder.h"
+#include "terminal_codec/key_decoder.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "console/cp437.h"
 #include "console/pc_keyboard.h"
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

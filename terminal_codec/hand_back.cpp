@@ -1,9 +1,9 @@
-#include "terminal/hand_back.h"
+#include "terminal_codec/hand_back.h"
 
 #include <algorithm>
 #include <string>
 
-#include "terminal/terminal_codes.h"
+#include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 

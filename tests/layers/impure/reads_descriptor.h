@@ -1,0 +1,3 @@
+// A header that reaches a descriptor call: what the purity check must refuse.
+#pragma once
+#include <unistd.h>
