@@ -56,7 +56,7 @@ void run_phase(benchmark::State& state, GraphicsTarget target, TerminalSize size
 constexpr std::size_t SIXEL_FRAME_PIXELS = GraphicsDisplay::PACED_FRAME_PIXELS;  // as the terminal host uses
 
 void kitty_80x25(benchmark::State& s) {
-  run_phase(s, {Presenter::kitty, ColorDepth::truecolor, 10, 20, true}, {25, 80, 800, 500}, GraphicsRenderer::UNBOUNDED);
+  run_phase(s, {Presenter::kitty, ColorDepth::truecolor, 10, 20, true}, {25, 80, 800, 500}, GraphicsDisplay::UNBOUNDED);
 }
 void sixel_80x26_cells_8x16(benchmark::State& s) {
   run_phase(s, {Presenter::sixel, ColorDepth::truecolor, 8, 16, true}, {26, 80, 640, 416}, SIXEL_FRAME_PIXELS);
@@ -73,13 +73,13 @@ void sixel_80x25_cells_128x256(benchmark::State& s) {
             SIXEL_FRAME_PIXELS);
 }
 void blocks_truecolor(benchmark::State& s) {
-  run_phase(s, {Presenter::blocks, ColorDepth::truecolor, 0, 0, true}, {25, 80}, GraphicsRenderer::UNBOUNDED);
+  run_phase(s, {Presenter::blocks, ColorDepth::truecolor, 0, 0, true}, {25, 80}, GraphicsDisplay::UNBOUNDED);
 }
 void blocks_256(benchmark::State& s) {
-  run_phase(s, {Presenter::blocks, ColorDepth::ansi256, 0, 0, true}, {25, 80}, GraphicsRenderer::UNBOUNDED);
+  run_phase(s, {Presenter::blocks, ColorDepth::ansi256, 0, 0, true}, {25, 80}, GraphicsDisplay::UNBOUNDED);
 }
 void blocks_16(benchmark::State& s) {
-  run_phase(s, {Presenter::blocks, ColorDepth::ansi16, 0, 0, true}, {25, 80}, GraphicsRenderer::UNBOUNDED);
+  run_phase(s, {Presenter::blocks, ColorDepth::ansi16, 0, 0, true}, {25, 80}, GraphicsDisplay::UNBOUNDED);
 }
 BENCHMARK(kitty_80x25)->Unit(benchmark::kMillisecond);
 BENCHMARK(sixel_80x26_cells_8x16)->Unit(benchmark::kMillisecond);

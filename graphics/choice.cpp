@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "graphics/sixel.h"
+#include "graphics/presenter.h"
 #include "terminal_codec/terminal_codes.h"
 
 namespace guess {
@@ -23,23 +23,8 @@ bool equal_ignoring_case(std::string_view value, std::string_view lower_word) {
 // The distinct colour the SGR query sets: an answer that repeats it kept it whole.
 constexpr std::string_view PROBE_COLOR = "38;2;1;2;3";
 
-// Whether a kitty graphics answer to the query with id 31 reports success.
-bool kitty_answered_ok(std::string_view replies) {
-  constexpr std::string_view INTRO = codes::KITTY_GRAPHICS;
-  for (std::size_t p = replies.find(INTRO); p != std::string_view::npos; p = replies.find(INTRO, p + 1)) {
-    const std::size_t end = replies.find(codes::ST, p);
-    const std::size_t at = p + INTRO.size();
-    const std::string_view reply = replies.substr(at, end == std::string_view::npos ? end : end - at);
-    const std::size_t semi = reply.find(';');
-    if (semi == std::string_view::npos) continue;
-    const std::string_view keys = reply.substr(0, semi);
-    if (keys.find("i=31") == std::string_view::npos) continue;
-    if (reply.substr(semi + 1).substr(0, 2) == "OK") return true;
-  }
-  return false;
-}
+}  // namespace
 
-// The parameters of the first complete primary device attributes answer.
 std::optional<std::vector<std::string_view>> device_attributes(std::string_view replies) {
   constexpr std::string_view INTRO = codes::CSI_PRIVATE;
   for (std::size_t p = replies.find(INTRO); p != std::string_view::npos; p = replies.find(INTRO, p + 1)) {
@@ -60,33 +45,31 @@ std::optional<std::vector<std::string_view>> device_attributes(std::string_view 
   return std::nullopt;
 }
 
-}  // namespace
-
-// The names the setting takes, in the help's order; sixel only where it is built in.
-constexpr std::string_view PRESENTER_NAMES[] = {"kitty", "sixel", "blocks"};
-constexpr Presenter NAMED_PRESENTERS[] = {Presenter::kitty, Presenter::sixel, Presenter::blocks};
-constexpr std::string_view PRESENTER_NAMES_WITHOUT_SIXEL[] = {"kitty", "blocks"};
-
+// The names the setting takes, in the table's order (the help's), of the
+// presenters built in.
 std::span<const std::string_view> graphics_setting_names() {
-  if (sixel_available()) return PRESENTER_NAMES;
-  return PRESENTER_NAMES_WITHOUT_SIXEL;
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> v;
+    for (const Presenter p : all_presenters())
+      if (presenter_kind(p).built_in()) v.push_back(presenter_kind(p).name());
+    return v;
+  }();
+  return names;
 }
 
 // A presenter that is not built in is no setting: the choice is then made
 // as without one.
 std::optional<Presenter> presenter_setting(std::string_view setting) {
-  for (std::size_t i = 0; i < std::size(PRESENTER_NAMES); ++i) {
-    if (NAMED_PRESENTERS[i] == Presenter::sixel && !sixel_available()) continue;
-    if (equal_ignoring_case(setting, PRESENTER_NAMES[i])) return NAMED_PRESENTERS[i];
+  for (const Presenter p : all_presenters()) {
+    const PresenterKind& kind = presenter_kind(p);
+    if (kind.built_in() && equal_ignoring_case(setting, kind.name())) return p;
   }
   return std::nullopt;
 }
 
 std::string graphics_queries() {
-  // A one-pixel image that is only queried (a=q), with the id the answer names.
-  std::string q(codes::KITTY_GRAPHICS);
-  q += "i=31,s=1,v=1,a=q,t=d,f=24;AAAA";
-  q += codes::ST;
+  std::string q;
+  for (const Presenter p : all_presenters()) q += presenter_kind(p).query();
   q += codes::CSI;
   q += PROBE_COLOR;
   q += 'm';
@@ -99,15 +82,11 @@ std::string graphics_queries() {
 bool replies_complete(std::string_view replies) { return device_attributes(replies).has_value(); }
 
 Presenter choose_presenter(std::string_view replies, bool inside_multiplexer) {
-  // A multiplexer passes neither protocol on reliably.
-  if (inside_multiplexer) return Presenter::blocks;
-  if (kitty_answered_ok(replies)) return Presenter::kitty;
-  if (const auto da = device_attributes(replies)) {
-    // The first value is the terminal's class; the attributes follow it.
-    for (std::size_t k = 1; k < da->size(); ++k)
-      if ((*da)[k] == "4") return sixel_available() ? Presenter::sixel : Presenter::blocks;
-  }
-  return Presenter::blocks;
+  // A multiplexer passes no graphics protocol on reliably.
+  if (inside_multiplexer) return FALLBACK_PRESENTER;
+  for (const Presenter p : all_presenters())
+    if (presenter_kind(p).built_in() && presenter_kind(p).answered_in(replies)) return p;
+  return FALLBACK_PRESENTER;
 }
 
 bool replies_show_truecolor(std::string_view replies) {
@@ -136,11 +115,11 @@ GraphicsTarget choose_target(const GraphicsFacts& facts, std::string_view replie
     t.presenter = *setting;
   } else if (needs_query(facts)) {
     t.presenter = choose_presenter(replies, false);
-    truecolor = truecolor || replies_show_truecolor(replies) || t.presenter == Presenter::kitty;
+    truecolor = truecolor || replies_show_truecolor(replies) || presenter_kind(t.presenter).answer_means_truecolor();
   } else {
-    t.presenter = Presenter::blocks;
+    t.presenter = FALLBACK_PRESENTER;
   }
-  if (t.presenter == Presenter::sixel && !sixel_available()) t.presenter = Presenter::blocks;
+  t.presenter = built_in(t).presenter;
   t.depth = truecolor ? ColorDepth::truecolor : facts.term_256 ? ColorDepth::ansi256 : ColorDepth::ansi16;
   t.erase_fills_background = facts.erase_fills_background;
   return t;

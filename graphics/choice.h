@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "graphics/target.h"
 #include "terminal_codec/graphics_display.h"
@@ -15,16 +16,22 @@ namespace guess {
 // The presenter that the setting (GUESS_GRAPHICS) names, if it names one.
 std::optional<Presenter> presenter_setting(std::string_view setting);
 
-// The queries of the one round trip: the kitty graphics query, the SGR in
-// force after a 24-bit colour is set (whether the terminal keeps 24-bit
-// colours), then the primary device attributes, which every terminal
-// answers and which therefore end the round.
+// The queries of the one round trip: each presenter's own (kitty's graphics
+// query), the SGR in force after a 24-bit colour is set (whether the
+// terminal keeps 24-bit colours), then the primary device attributes, which
+// every terminal answers and which therefore end the round.
 std::string graphics_queries();
 
 // Whether the replies hold the answer to the device attributes query.
 bool replies_complete(std::string_view replies);
 
-// The presenter for the replies; inside a multiplexer the half blocks.
+// The parameters of the first complete primary device attributes answer:
+// the terminal's class, then its attributes.
+std::optional<std::vector<std::string_view>> device_attributes(std::string_view replies);
+
+// The presenter for the replies: the first of the table (the order of
+// preference) built in and answered for, else the fallback; inside a
+// multiplexer the fallback.
 Presenter choose_presenter(std::string_view replies, bool inside_multiplexer);
 
 // Whether the replies show that the terminal keeps a 24-bit colour.

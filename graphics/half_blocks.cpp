@@ -71,10 +71,20 @@ void cell_views(const GraphicsScreen& s, const RgbPalette& rgb, ColorSet& colors
 
 }  // namespace
 
-void HalfBlocks::draw(const GraphicsScreen& s, const RgbPalette& rgb, ColorSet& colors, int rows, bool full,
-                      std::string& out) {
+PicturePlacement HalfBlocksPresenter::place(const GraphicsTarget&, TerminalSize size) const {
+  PicturePlacement p;
+  p.rows = picture_rows(size);
+  p.cols = AREA_COLUMNS;
+  return p;
+}
+
+std::unique_ptr<PictureView> HalfBlocksPresenter::new_view() const { return std::make_unique<HalfBlocks>(); }
+
+void HalfBlocks::draw(const PictureFrame& frame, std::string& out) {
+  const int rows = frame.placement.rows;
+  const bool full = frame.full;
   Grid now{};
-  cell_views(s, rgb, colors, rows, now);
+  cell_views(frame.screen, frame.rgb, frame.colors, rows, now);
   SgrColor cur_fg{}, cur_bg{};
   bool fg_known = false, bg_known = false;
   for (int r = 0; r < rows; ++r) {

@@ -1,10 +1,9 @@
 // Where the picture lands on the terminal: its cells, and for sixel its
-// scale and device pixels; the bands it is sent in.
+// scale and device pixels; the bands it is sent in. Each presenter places
+// its own (PresenterKind::place).
 #pragma once
 #include <cstddef>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "graphics/target.h"
 #include "terminal_codec/terminal_size.h"
@@ -25,14 +24,16 @@ struct PicturePlacement {
 };
 
 // The picture fills the 80 x 25 cell area at the top left, as on the PC, and
-// never reaches a row that would make the terminal scroll. A sixel choice in
-// a build without sixel is placed as half blocks.
+// never reaches a row that would make the terminal scroll; as the target's
+// presenter places it, a presenter not built in as the fallback.
 PicturePlacement place_picture(const GraphicsTarget& target, TerminalSize size);
 
-// The bands of a kitty or sixel placement.
+// The rows of cells the picture takes in a window: all of the area's that
+// the window has, at least one.
+int picture_rows(TerminalSize size);
+
+// The bands of a placement in bands (kitty, sixel).
 int band_count(const PicturePlacement& p);
-// The source rows [first, last) that a band shows.
-std::pair<int, int> band_source_rows(const PicturePlacement& p, Presenter presenter, int band);
 
 // One image of a band: the whole band, or (sixel) a run of its cell columns
 // where the whole band would be more pixels than one frame may encode.
@@ -44,10 +45,6 @@ struct BandPiece {
   int src_y0 = 0, src_y1 = 0;
   std::size_t pixels() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
 };
-
-// The pieces of every band, in order, none of more than `max_pixels` pixels
-// unless one cell column of a band is already more.
-std::vector<BandPiece> band_pieces(const PicturePlacement& p, Presenter presenter, std::size_t max_pixels);
 
 // The cursor to a cell (1-based).
 void append_move_to(std::string& out, int row, int col);

@@ -2,27 +2,17 @@
 
 #include <algorithm>
 
-#include "graphics/kitty.h"
-#include "graphics/sixel.h"
 #include "terminal_codec/terminal_codes.h"
 
 namespace guess {
 
-namespace {
-
-GraphicsTarget available(GraphicsTarget t) {
-  if (t.presenter == Presenter::sixel && !sixel_available()) t.presenter = Presenter::blocks;
-  return t;
-}
-
-}  // namespace
-
 GraphicsRenderer::GraphicsRenderer(GraphicsTarget target)
-    : target_(available(target)), colors_(target_.depth), bands_(target_.presenter) {}
+    : target_(built_in(target)),
+      presenter_(&presenter_kind(target_.presenter)),
+      colors_(target_.depth),
+      view_(presenter_->new_view()) {}
 
-std::string_view GraphicsRenderer::removal() const {
-  return target_.presenter == Presenter::kitty ? kitty_removal() : std::string_view();
-}
+std::string_view GraphicsRenderer::removal() const { return presenter_->removal(); }
 
 std::string GraphicsRenderer::border_background() {
   std::string sgr(codes::CSI);
@@ -34,11 +24,10 @@ std::string GraphicsRenderer::border_background() {
 void GraphicsRenderer::paint_border(std::string& out, TerminalSize size) {
   // Everything the picture does not cover shows colour register 0, as the PC's border does.
   out += codes::RESET_ATTRIBUTES;
-  if (target_.presenter == Presenter::kitty) out += kitty_removal();
+  out += removal();
   out += border_background();
   out += codes::CURSOR_HOME;
-  // The pixels beyond the last cell show the default background: the border's too.
-  if (target_.presenter == Presenter::kitty) append_kitty_background(out, border_);
+  presenter_->append_window_background(out, border_);
   out += codes::ERASE_SCREEN;  // the cells' contents go, whatever colour the erase leaves
   if (target_.erase_fills_background) return;
   for (int r = 1; r <= size.rows; ++r) {
@@ -69,15 +58,13 @@ void GraphicsRenderer::render(const GraphicsScreen& screen, TerminalSize size, s
   if (full) {
     shown_size_ = size;
     border_ = rgb[0];
-    placement_ = place_picture(target_, size);
+    placement_ = presenter_->place(target_, size);
     paint_border(body, size);
   }
-  if (target_.presenter == Presenter::blocks) {
-    blocks_.draw(screen, rgb, colors_, placement_.rows, full, body);
-  } else {
-    bands_.draw(screen, rgb, placement_, target_.depth == ColorDepth::truecolor, full, pixel_budget,
-                border_background(), size.cols, body);
-  }
+  const std::string border_sgr = border_background();
+  view_->draw({screen, rgb, colors_, placement_, full, target_.depth == ColorDepth::truecolor, pixel_budget,
+               border_sgr, size.cols},
+              body);
   valid_ = true;
   if (body.empty()) return;
   out += codes::SYNC_BEGIN;

@@ -4,8 +4,13 @@
 
 namespace guess {
 
-// How the picture reaches the terminal.
-enum class Presenter { kitty, sixel, blocks };
+// How the picture reaches the terminal: one row each in PRESENTERS
+// (graphics/presenter.cpp), in this order, which is also the order of
+// preference when the terminal's answers show more than one.
+enum class Presenter {
+  kitty, sixel, blocks,
+  count  // not a presenter: the number of presenters
+};
 enum class ColorDepth { truecolor, ansi256, ansi16 };
 
 struct GraphicsTarget {

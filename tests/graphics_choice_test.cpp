@@ -1,5 +1,5 @@
 #include "graphics/choice.h"
-#include "graphics/sixel.h"
+#include "graphics/presenter.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@ namespace guess {
 namespace {
 
 TEST(PresenterChoice, Table) {
-  const Presenter sixel_or_blocks = sixel_available() ? Presenter::sixel : Presenter::blocks;
+  const Presenter sixel_or_blocks = presenter_kind(Presenter::sixel).built_in() ? Presenter::sixel : Presenter::blocks;
   const std::string kitty_ok = "\x1b_Gi=31;OK\x1b\\";
   const std::string kitty_err = "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\";
   const std::string da_sixel = "\x1b[?62;4;6;22c";
@@ -72,7 +72,7 @@ TEST(PresenterChoice, TrueColourFromTheSgrAnswer) {
 }
 
 TEST(PresenterChoice, TheTerminalIsAskedOnlyWhenAChoiceIsToBeMade) {
-  const Presenter sixel_or_blocks = sixel_available() ? Presenter::sixel : Presenter::blocks;
+  const Presenter sixel_or_blocks = presenter_kind(Presenter::sixel).built_in() ? Presenter::sixel : Presenter::blocks;
   const std::string xterm_vt340 = "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?63;1;2;4;6;9;15;22c";
   const std::string kitty = "\x1b_Gi=31;OK\x1b\\\x1bP1$r0;38:2:1:2:3m\x1b\\\x1b[?62;c";
   struct Case {

@@ -13,7 +13,7 @@
 #include "console/graphics_screen.h"
 #include "editions/edition.h"
 #include "graphics/choice.h"
-#include "graphics/sixel.h"
+#include "graphics/presenter.h"
 #include "headless/paced_frames.h"
 #include "logo/byte_file.h"
 #include "logo/logo.h"
@@ -668,7 +668,7 @@ TEST(Placement, SixelNeverReachesTheLastLineAndFitsTheWidth) {
   for (const Case& c : cases) {
     const GraphicsTarget t{Presenter::sixel, ColorDepth::truecolor, c.cell_w, c.cell_h, true};
     const PicturePlacement p = place_picture(t, c.size);
-    if (!sixel_available()) {
+    if (!presenter_kind(Presenter::sixel).built_in()) {
       EXPECT_EQ(p.scale, 0);
       continue;
     }
@@ -769,7 +769,7 @@ TEST(KittyGraphics, CompressedBandsEachSentOnlyWhenItChanged) {
 }
 
 TEST(SixelGraphics, BandsOfWholeCellRowsSentWhenChangedWithinTheBudget) {
-  if (!sixel_available()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
+  if (!presenter_kind(Presenter::sixel).built_in()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
   GrowingPicture g;
   const GraphicsTarget target{Presenter::sixel, ColorDepth::truecolor, 10, 20, true};
   const TerminalSize size{30, 80, 800, 600};
@@ -820,7 +820,7 @@ TEST(SixelGraphics, BandsOfWholeCellRowsSentWhenChangedWithinTheBudget) {
 }
 
 TEST(SixelGraphics, NoFrameOverItsBudgetAtAnyCellSizeAndThePiecesMakeThePicture) {
-  if (!sixel_available()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
+  if (!presenter_kind(Presenter::sixel).built_in()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
   // Eight colours whose channels are 0 or 100 % exactly, in stripes that
   // cross every piece's edges.
   GraphicsScreen screen;
@@ -894,7 +894,7 @@ TEST(SixelGraphics, TheCellRightOfEachImageIsPaintedAgainWhereNoImageCoversIt) {
   // covers, to its own colours: in a window wider than the picture's area
   // that cell is written again in the border's colour; inside the area the
   // next image covers it, and past the window's edge there is no cell.
-  if (!sixel_available()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
+  if (!presenter_kind(Presenter::sixel).built_in()) GTEST_SKIP() << "built without libsixel: the sixel choice is drawn with half blocks";
   GrowingPicture g;
   g.draw_rows(0, 200);
   struct Case {
