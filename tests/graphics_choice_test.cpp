@@ -36,10 +36,8 @@ TEST(PresenterChoice, Table) {
 }
 
 TEST(PresenterChoice, TheSettingNamesAPresenterInAnyCase) {
-  EXPECT_EQ(presenter_setting("kitty"), Presenter::kitty);
-  EXPECT_EQ(presenter_setting("KITTY"), Presenter::kitty);
-  EXPECT_EQ(presenter_setting("Sixel"), Presenter::sixel);
-  EXPECT_EQ(presenter_setting("blocks"), Presenter::blocks);
+  // Every row's name: tests/graphics_presenters_test.cpp.
+  EXPECT_EQ(presenter_setting("Kitty"), Presenter::kitty);
   EXPECT_EQ(presenter_setting(""), std::nullopt);
   EXPECT_EQ(presenter_setting("nonsense"), std::nullopt);
   EXPECT_EQ(presenter_setting("kitty "), std::nullopt);

@@ -12,7 +12,9 @@
 #include "console/cp437.h"
 #include "console/graphics_screen.h"
 #include "editions/edition.h"
+#include "graphics/bands.h"
 #include "graphics/choice.h"
+#include "graphics/kitty.h"
 #include "graphics/presenter.h"
 #include "headless/paced_frames.h"
 #include "logo/byte_file.h"
@@ -208,14 +210,18 @@ struct Terminal {
       k.keys[std::string(kv.substr(0, eq))] = std::string(kv.substr(eq + 1));
       a = b + 1;
     }
-    const std::string z = decode_base64(kitty_chunks_data);
-    uLongf n = 320u * 200u * 3u;
-    k.pixels.resize(n);
-    EXPECT_EQ(k.keys["o"], "z");
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(k.pixels.data()), &n, reinterpret_cast<const Bytef*>(z.data()),
-                         static_cast<uLong>(z.size())),
-              Z_OK);
-    k.pixels.resize(n);
+    const std::string payload = decode_base64(kitty_chunks_data);
+    if (k.keys.count("o") == 0) {
+      k.pixels = payload;
+    } else {
+      EXPECT_EQ(k.keys["o"], "z");
+      uLongf n = 320u * 200u * 3u;
+      k.pixels.resize(n);
+      EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(k.pixels.data()), &n, reinterpret_cast<const Bytef*>(payload.data()),
+                           static_cast<uLong>(payload.size())),
+                Z_OK);
+      k.pixels.resize(n);
+    }
     k.row = row + 1;
     k.col = col + 1;
     kitty[k.keys["i"]] = k;
@@ -752,6 +758,7 @@ TEST(KittyGraphics, CompressedBandsEachSentOnlyWhenItChanged) {
     EXPECT_EQ(k.keys.at("s"), "320");
     EXPECT_EQ(k.keys.at("v"), "8");
     EXPECT_EQ(k.keys.at("C"), "1") << "the cursor stays: no scrolling";
+    EXPECT_EQ(k.keys.at("o"), "z") << "compressed";
     ASSERT_EQ(k.pixels.size(), 320u * 8u * 3u);
     for (int y : {0, 7})
       for (int x : {0, 123, 319}) {
@@ -766,6 +773,79 @@ TEST(KittyGraphics, CompressedBandsEachSentOnlyWhenItChanged) {
   EXPECT_EQ(same, "");
   EXPECT_EQ(r.removal(), "\x1b_Ga=d,d=A,q=2\x1b\\\x1b]111\x1b\\");
   EXPECT_EQ(t.default_background, "rgb:00/00/00") << "the pixels beyond the cells in the border's colour";
+}
+
+TEST(KittyGraphics, ABandThatCannotBeCompressedGoesUncompressed) {
+  GrowingPicture g;
+  g.draw_rows(0, 200);
+  std::vector<Rgb8> picture(static_cast<std::size_t>(GRAPHICS_WIDTH) * GRAPHICS_HEIGHT);
+  const RgbPalette rgb = rgb_palette(g.s);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = rgb[g.s.pixels()[i]];
+  const PicturePlacement p = place_picture(GraphicsTarget{Presenter::kitty, ColorDepth::truecolor, 10, 20, true}, {});
+  std::string out;
+  append_kitty_band(picture, 16, 24, 2, p, out,
+                    [](std::span<const std::uint8_t>, std::vector<std::uint8_t>&) { return false; });
+  Terminal t;
+  t.feed(out);
+  ASSERT_EQ(t.kitty.size(), 1u) << "the band is drawn all the same";
+  const Terminal::Kitty& k = t.kitty.begin()->second;
+  EXPECT_EQ(k.keys.count("o"), 0u);
+  EXPECT_EQ(k.row, 3);
+  ASSERT_EQ(k.pixels.size(), 320u * 8u * 3u);
+  for (std::size_t i = 0; i < 320u * 8u; ++i) {
+    const Rgb8 c = picture[16u * 320u + i];
+    ASSERT_EQ(k.pixels.substr(3 * i, 3), std::string({static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b)}))
+        << "pixel " << i;
+  }
+}
+
+// Kitty's bands with an encoder that fails the first `failures` times.
+class FailingKitty final : public BandPresenter {
+ public:
+  explicit FailingKitty(int failures) : failures_(failures) {}
+  std::string_view name() const override { return kitty_.name(); }
+  std::string_view query() const override { return kitty_.query(); }
+  bool answered_in(std::string_view replies) const override { return kitty_.answered_in(replies); }
+  PicturePlacement place(const GraphicsTarget& t, TerminalSize size) const override { return kitty_.place(t, size); }
+  std::string_view removal() const override { return kitty_.removal(); }
+  std::vector<BandPiece> band_pieces(const PicturePlacement& p, std::size_t max_pixels) const override {
+    return kitty_.band_pieces(p, max_pixels);
+  }
+  bool encode_piece(const PictureFrame& frame, const std::vector<Rgb8>& pixels, const BandPiece& piece,
+                    std::string& out) const override {
+    if (failures_ > 0) {
+      --failures_;
+      return false;
+    }
+    return kitty_.encode_piece(frame, pixels, piece, out);
+  }
+  bool image_spoils_cell_right() const override { return false; }
+
+ private:
+  KittyPresenter kitty_;
+  mutable int failures_;
+};
+
+TEST(PictureBands, APieceThatCouldNotBeEncodedStaysDue) {
+  GrowingPicture g;
+  g.draw_rows(0, 200);
+  const RgbPalette rgb = rgb_palette(g.s);
+  ColorSet colors(ColorDepth::truecolor);
+  const FailingKitty presenter(1);
+  const PicturePlacement p = presenter.place(GraphicsTarget{Presenter::kitty, ColorDepth::truecolor, 10, 20, true}, {});
+  PictureBands bands(presenter);
+  Terminal t;
+  for (const bool full : {true, false}) {
+    std::string out;
+    bands.draw({g.s, rgb, colors, p, full, true, GraphicsDisplay::UNBOUNDED, "", 80}, out);
+    t.feed(out);
+    EXPECT_FALSE(bands.behind());
+  }
+  EXPECT_EQ(t.kitty.size(), 25u) << "the first band, whose encoding failed, was sent on the next frame";
+  EXPECT_EQ(t.kitty.count("7301"), 1u);
+  std::string same;
+  bands.draw({g.s, rgb, colors, p, false, true, GraphicsDisplay::UNBOUNDED, "", 80}, same);
+  EXPECT_EQ(same, "");
 }
 
 TEST(SixelGraphics, BandsOfWholeCellRowsSentWhenChangedWithinTheBudget) {
@@ -949,7 +1029,8 @@ TEST(GraphicsRenderer, ResizedAtAnyMomentNothingReachesTheLastLine) {
   // picture reaches the last line (that would scroll) or leaves the window.
   const TerminalSize sizes[] = {{25, 80, 800, 500}, {24, 80, 640, 384}, {20, 70, 560, 320},
                                 {40, 120, 1200, 800}, {25, 80, 2560, 1600}, {24, 80, 480, 312}};
-  for (Presenter presenter : {Presenter::kitty, Presenter::sixel, Presenter::blocks}) {
+  for (const Presenter presenter : all_presenters()) {
+    SCOPED_TRACE(presenter_kind(presenter).name());
     GrowingPicture g;
     GraphicsRenderer r(GraphicsTarget{presenter, ColorDepth::truecolor, 0, 0, true});
     std::optional<Terminal> t;
