@@ -93,14 +93,9 @@ PicturePlacement KittyPresenter::place(const GraphicsTarget&, TerminalSize size)
   return p;
 }
 
+// A band of 320 pixels by a few rows: never near a frame's budget.
 std::vector<BandPiece> KittyPresenter::band_pieces(const PicturePlacement& p, std::size_t) const {
-  // A band of 320 pixels by a few rows: never near a frame's budget.
-  std::vector<BandPiece> pieces;
-  for (int b = 0; b < band_count(p); ++b) {
-    const int first = GRAPHICS_HEIGHT * b / p.rows, last = GRAPHICS_HEIGHT * (b + 1) / p.rows;
-    pieces.push_back(BandPiece{b, 0, p.cols, GRAPHICS_WIDTH, last - first, 0, GRAPHICS_WIDTH, first, last});
-  }
-  return pieces;
+  return cell_row_pieces(p);
 }
 
 bool KittyPresenter::encode_piece(const PictureFrame& frame, const std::vector<Rgb8>& pixels, const BandPiece& piece,

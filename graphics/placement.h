@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "graphics/target.h"
 #include "terminal_codec/terminal_size.h"
@@ -45,6 +46,10 @@ struct BandPiece {
   int src_y0 = 0, src_y1 = 0;
   std::size_t pixels() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
 };
+
+// The pieces of a placement of one band per cell row, each band one piece
+// as wide as the picture: the source rows shared out among the bands.
+std::vector<BandPiece> cell_row_pieces(const PicturePlacement& p);
 
 // The cursor to a cell (1-based).
 void append_move_to(std::string& out, int row, int col);

@@ -92,8 +92,13 @@ struct Terminal {
           const std::size_t end = s.find("\x1b\\", i);
           ASSERT_NE(end, std::string_view::npos);
           const std::string_view osc = s.substr(i + 2, end - i - 2);
-          if (osc.substr(0, 3) == "11;") default_background = std::string(osc.substr(3));
-          if (osc == "111") default_background.clear();
+          if (osc.substr(0, 3) == "11;") {
+            default_background = std::string(osc.substr(3));
+          } else if (osc == "111") {
+            default_background.clear();
+          } else {
+            ADD_FAILURE() << "OSC " << osc.substr(0, 16);
+          }
           i = end + 2;
           continue;
         }
