@@ -25,6 +25,16 @@ constexpr std::string_view PROBE_COLOR = "38;2;1;2;3";
 
 }  // namespace
 
+std::vector<std::string_view> string_replies(std::string_view replies, std::string_view intro) {
+  std::vector<std::string_view> bodies;
+  for (std::size_t p = replies.find(intro); p != std::string_view::npos; p = replies.find(intro, p + 1)) {
+    const std::size_t end = replies.find(codes::ST, p);
+    const std::size_t at = p + intro.size();
+    bodies.push_back(replies.substr(at, end == std::string_view::npos ? end : end - at));
+  }
+  return bodies;
+}
+
 std::optional<std::vector<std::string_view>> device_attributes(std::string_view replies) {
   constexpr std::string_view INTRO = codes::CSI_PRIVATE;
   for (std::size_t p = replies.find(INTRO); p != std::string_view::npos; p = replies.find(INTRO, p + 1)) {
@@ -91,11 +101,8 @@ Presenter choose_presenter(std::string_view replies, bool inside_multiplexer) {
 
 bool replies_show_truecolor(std::string_view replies) {
   // DECRQSS answer: ESC P 1 $ r <SGR> m ESC \, the colour with ';' or ':' separators.
-  constexpr std::string_view INTRO = codes::SGR_STATE_REPLY;
-  for (std::size_t p = replies.find(INTRO); p != std::string_view::npos; p = replies.find(INTRO, p + 1)) {
-    const std::size_t end = replies.find(codes::ST, p);
-    const std::size_t at = p + INTRO.size();
-    std::string sgr(replies.substr(at, end == std::string_view::npos ? end : end - at));
+  for (const std::string_view reply : string_replies(replies, codes::SGR_STATE_REPLY)) {
+    std::string sgr(reply);
     for (char& c : sgr)
       if (c == ':') c = ';';
     // "38;2;;1;2;3" (an empty colour space) says the same.

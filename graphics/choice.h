@@ -25,6 +25,10 @@ std::string graphics_queries();
 // Whether the replies hold the answer to the device attributes query.
 bool replies_complete(std::string_view replies);
 
+// The bodies of the string replies that start with `intro`: what follows it,
+// up to the string terminator (or the end of what came).
+std::vector<std::string_view> string_replies(std::string_view replies, std::string_view intro);
+
 // The parameters of the first complete primary device attributes answer:
 // the terminal's class, then its attributes.
 std::optional<std::vector<std::string_view>> device_attributes(std::string_view replies);

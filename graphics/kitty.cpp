@@ -7,6 +7,7 @@
 
 #include "console/graphics_screen.h"
 #include "graphics/base64.h"
+#include "graphics/choice.h"
 #include "terminal_codec/terminal_codes.h"
 
 namespace guess {
@@ -70,11 +71,7 @@ std::string_view KittyPresenter::query() const {
 
 // Whether a kitty graphics answer to the query with id 31 reports success.
 bool KittyPresenter::answered_in(std::string_view replies) const {
-  constexpr std::string_view INTRO = codes::KITTY_GRAPHICS;
-  for (std::size_t p = replies.find(INTRO); p != std::string_view::npos; p = replies.find(INTRO, p + 1)) {
-    const std::size_t end = replies.find(codes::ST, p);
-    const std::size_t at = p + INTRO.size();
-    const std::string_view reply = replies.substr(at, end == std::string_view::npos ? end : end - at);
+  for (const std::string_view reply : string_replies(replies, codes::KITTY_GRAPHICS)) {
     const std::size_t semi = reply.find(';');
     if (semi == std::string_view::npos) continue;
     const std::string_view keys = reply.substr(0, semi);
