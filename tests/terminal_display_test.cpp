@@ -20,23 +20,13 @@ namespace {
 
 using test::RecordingGraphics;
 using test::RecordingPort;
-using test::ScopedEnv;
 using test::TerminalModel;
+using test::xterm_entry;
 
-constexpr std::string_view KEYPAD_ON = "\x1b[?1h\x1b=";
+constexpr std::string_view KEYPAD_ON = test::XTERM_KEYPAD_ON;
 constexpr std::string_view LEAVE = codes::LEAVE_ALTERNATE_SCREEN;
 constexpr std::string_view ENTER = codes::ENTER_ALTERNATE_SCREEN;
 const std::string BACKGROUND_ANSWER = std::string(codes::SET_DEFAULT_BACKGROUND) + "rgb:ffff/ffff/ffff\x1b\\";
-
-TerminfoFacts xterm_entry() {
-  TerminfoFacts e;
-  e.found = true;
-  e.keypad_on = KEYPAD_ON;
-  e.keypad_off = "\x1b[?1l\x1b>";
-  e.cursor_style_reset = "\x1b[2 q";
-  e.cursor_colour = true;
-  return e;
-}
 
 TerminfoFacts entry_without_colours() {
   TerminfoFacts e = xterm_entry();
@@ -51,8 +41,7 @@ std::size_t count(std::string_view in, std::string_view what) {
 }
 
 struct Rig {
-  ScopedEnv term{"TERM", "xterm-256color"}, colorterm{"COLORTERM", nullptr}, setting{"GUESS_GRAPHICS", nullptr},
-      tmux{"TMUX", nullptr}, sty{"STY", nullptr};
+  test::XtermEnvironment environment;
   RecordingPort port;
   std::vector<std::string> calls;  // of the graphics display
   RecordingGraphics* graphics = nullptr;

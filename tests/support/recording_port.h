@@ -12,8 +12,22 @@
 
 #include "terminal/display_port.h"
 #include "terminal_codec/graphics_display.h"
+#include "terminal_codec/terminal_facts.h"
 
 namespace guess::test {
+
+inline constexpr std::string_view XTERM_KEYPAD_ON = "\x1b[?1h\x1b=";
+
+// An xterm's entry, as the terminal's facts have it.
+inline TerminfoFacts xterm_entry() {
+  TerminfoFacts e;
+  e.found = true;
+  e.keypad_on = XTERM_KEYPAD_ON;
+  e.keypad_off = "\x1b[?1l\x1b>";
+  e.cursor_style_reset = "\x1b[2 q";
+  e.cursor_colour = true;
+  return e;
+}
 
 struct RecordingPort : HostPort {
   // The terminal.
@@ -139,6 +153,12 @@ class ScopedEnv {
  private:
   const char* name_;
   std::optional<std::string> old_;
+};
+
+// The environment of an xterm outside tmux and screen, with no presenter named.
+struct XtermEnvironment {
+  ScopedEnv term{"TERM", "xterm-256color"}, colorterm{"COLORTERM", nullptr}, setting{"GUESS_GRAPHICS", nullptr},
+      tmux{"TMUX", nullptr}, sty{"STY", nullptr};
 };
 
 }  // namespace guess::test
