@@ -116,7 +116,7 @@ TEST(TerminalHost, SignalsGoBeforeKeys) {
     Rig rig;
     rig.keys.write("12");
     rig.port.signals.terminate = SIGTERM;
-    EXPECT_EQ(rig.host->poll_key(), std::nullopt);
+    ASSERT_EQ(rig.host->poll_key(), std::nullopt);
     EXPECT_EQ(rig.host->wait_for_input(), WaitOutcome::terminated);
     EXPECT_EQ(rig.host->termination_signal(), SIGTERM);
   }
@@ -128,7 +128,7 @@ TEST(TerminalHost, SignalsGoBeforeKeys) {
     rig.port.window = {.rows = 10, .cols = 40};
     rig.port.signals.resize = true;
     const std::size_t from = rig.port.log.size();
-    EXPECT_EQ(rig.host->poll_key(), std::nullopt);
+    ASSERT_EQ(rig.host->poll_key(), std::nullopt);
     EXPECT_EQ(rig.host->wait_for_input(), WaitOutcome::ready);
     EXPECT_NE(rig.port.sent(from).find("Please make the window"), std::string::npos) << rig.port.sent(from);
     EXPECT_EQ(rig.host->poll_key(), Key::character('1'));
