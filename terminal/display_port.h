@@ -1,14 +1,12 @@
-// What the terminal's display and host need of the session, as two narrow
-// interfaces: the display writes, keeps the hand-back current and asks the
-// terminal; the host adds the keys' side and job control. The session
-// provides them (terminal_session_port.*); the unit tests put a recording
-// port in its place, so that neither room needs the real terminal.
+// What the terminal's display needs of the session: it writes, keeps the
+// hand-back current and asks the terminal. The session provides it
+// (terminal_session_port.*); the unit tests put a recording port in its
+// place, so that the display needs no real terminal.
 #pragma once
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "terminal/terminal_session.h"
 #include "terminal_codec/terminal_size.h"
 
 namespace guess {
@@ -39,27 +37,6 @@ class DisplayPort {
 
  protected:
   ~DisplayPort() = default;
-};
-
-class HostPort : public DisplayPort {
- public:
-  using Signals = TerminalSession::Signals;
-
-  virtual bool input_is_terminal() const = 0;
-  // The signal that asked the program to end (0: none).
-  virtual int termination_signal() const = 0;
-  // Whether take_signals() has something to report; no system call.
-  virtual bool signals_pending() const = 0;
-  virtual Signals take_signals() = 0;
-  // Hands the terminal back, stops, and takes it again when continued.
-  virtual void suspend() = 0;
-  // Handed back for a stop and not yet taken again.
-  virtual bool needs_retake() const = 0;
-  // Raw mode again; false while not in the foreground.
-  virtual bool retake() = 0;
-
- protected:
-  ~HostPort() = default;
 };
 
 }  // namespace guess

@@ -5,7 +5,7 @@
 
 #include "console/host.h"
 #include "console/pacer.h"
-#include "terminal/display_port.h"
+#include "terminal/host_port.h"
 #include "terminal/terminal_display.h"
 #include "terminal/terminal_input.h"
 #include "terminal_codec/graphics_display.h"

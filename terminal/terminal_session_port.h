@@ -1,7 +1,7 @@
 // The session and the input as the display and the host see them (HostPort),
 // and the real terminal host made of them (make_terminal_host).
 #pragma once
-#include "terminal/display_port.h"
+#include "terminal/host_port.h"
 #include "terminal/terminal_input.h"
 #include "terminal/terminal_session.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/display_port.h"
+#include "terminal/host_port.h"
 #include "terminal_codec/graphics_display.h"
 #include "terminal_codec/terminal_facts.h"
 
