@@ -1,5 +1,4 @@
 #include "terminal/terminal_display.h"
-#include "terminal/terminfo.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,34 +27,33 @@ bool inside_multiplexer() {
   return !env("TMUX").empty() || !env("STY").empty() || term.starts_with("screen") || term.starts_with("tmux");
 }
 
-// Read once, while memory is plentiful: the library does not survive an
-// allocation that fails, and the graphics are chosen late in a run.
-TerminfoFacts terminfo_of(const TerminalSession& session) {
-  return session.output_is_terminal() ? read_terminfo() : TerminfoFacts{};
-}
-
 }  // namespace
 
-TerminalDisplay::TerminalDisplay(TerminalSession& session, std::unique_ptr<GraphicsDisplay> graphics, Ask ask)
-    : session_(session),
+TerminalDisplay::TerminalDisplay(DisplayPort& port, const TerminfoFacts& entry,
+                                 std::unique_ptr<GraphicsDisplay> graphics)
+    : port_(port),
       graphics_(std::move(graphics)),
-      ask_(std::move(ask)),
-      terminfo_(terminfo_of(session)),
-      changes_(terminfo_, env("TERM"), session.output_is_terminal(), session.input_is_terminal()),
+      terminfo_(entry),
+      // Asked only where the answers come back with the keys.
+      changes_(terminfo_, env("TERM"), port.output_is_terminal(), port.same_terminal()),
       // An entry without colours gets none: the game in the terminal's own.
       renderer_(!terminfo_.colors                ? TextColors::none
                 : colorterm_says_truecolor() ? TextColors::truecolor
                                              : TextColors::ansi16,
                 terminfo_.erase_fills_background, MonoLooks{terminfo_.blink, terminfo_.reverse}),
-      size_(session.size()) {
+      size_(port.size()) {
   text_hand_back_ = hand_back_cursor(TextScreen{}, size_);
-  if (session_.output_is_terminal()) {
+  if (on_terminal()) {
     // What gives it back is in place before anything is changed.
     const std::string start = changes_.start();
     renderer_.set_cursor_colour(changes_.sets_colours());
     renderer_.set_cursor_shapes(changes_.speaks());
     update_hand_back(true);
-    if (!start.empty()) session_.write_out(start);
+    if (!changes_.answered()) {
+      port_.ask(start);
+    } else if (!start.empty()) {
+      port_.write_out(start);
+    }
   }
 }
 
@@ -82,14 +80,11 @@ void TerminalDisplay::draw(const Frame& frame, std::size_t pixel_budget) {
   if (frame.mode == VideoMode::graphics && frame.graphics) {
     // Drawn in full, the picture still goes a paced frame's pixels at a
     // time, each written before the next is made: no write grows with the
-    // cell size, and an end signal waits for one frame at most.
+    // cell size, and a signal waits for one frame at most.
     draw_graphics(*frame.graphics, out, std::min(pixel_budget, GraphicsDisplay::PACED_FRAME_PIXELS));
     while (pixel_budget > GraphicsDisplay::PACED_FRAME_PIXELS && graphics_ && graphics_->behind() &&
-           session_.termination_signal() == 0) {
-      session_.write_out(out);
-      out.clear();
+           !port_.end_pending() && send(out))
       graphics_->render(*frame.graphics, size_, out, GraphicsDisplay::PACED_FRAME_PIXELS);
-    }
   } else if (frame.text) {
     if (in_alternate_) {
       out += leave_graphics();
@@ -99,8 +94,16 @@ void TerminalDisplay::draw(const Frame& frame, std::size_t pixel_budget) {
     }
     renderer_.render(*frame.text, frame.cursor, size_, out);
   }
-  if (!out.empty()) session_.write_out(out);
+  send(out);
   update_hand_back();
+}
+
+bool TerminalDisplay::send(std::string& out) {
+  if (out.empty()) return true;
+  const bool whole = port_.write_out(out);
+  out.clear();
+  if (!whole) invalidate();
+  return whole;
 }
 
 void TerminalDisplay::invalidate() {
@@ -115,20 +118,20 @@ void TerminalDisplay::redraw() {
 }
 
 void TerminalDisplay::beep() {
-  if (on_terminal()) session_.write_out(codes::BELL);
+  if (on_terminal()) port_.write_out(codes::BELL);
 }
 
 void TerminalDisplay::hand_back_for_stop() {
   if (!in_alternate_) return;
   in_alternate_ = false;
-  session_.set_give_back(changes_.give_back() + std::string(codes::ERASE_ROW_AND_BELOW));
-  session_.set_hand_back(leave_graphics() + changes_.colours_back() + text_hand_back_);
+  port_.set_give_back(changes_.give_back() + std::string(codes::ERASE_ROW_AND_BELOW));
+  port_.set_hand_back(leave_graphics() + changes_.colours_back() + text_hand_back_);
   hand_back_.clear();
 }
 
 void TerminalDisplay::taken_again() {
   if (!on_terminal()) return;
-  if (const std::string again = changes_.resume(); !again.empty()) session_.write_out(again);
+  if (const std::string again = changes_.resume(); !again.empty()) port_.write_out(again);
   renderer_.invalidate();  // the cursor's colour too
 }
 
@@ -138,9 +141,11 @@ void TerminalDisplay::take_reply(std::string_view reply) {
   if (changes_.sets_colours() && !had_colours) renderer_.set_cursor_colour(true);
   // A reported style or newly set colours change what gives it all back.
   update_hand_back(true);
-  if (!now.empty() && on_terminal() && session_.in_foreground()) {
-    session_.write_out(now);
-    if (last_frame_ && !in_alternate_) draw(*last_frame_);  // the cursor in its colour
+  if (!now.empty() && on_terminal() && port_.in_foreground()) {
+    port_.write_out(now);
+    // The cursor in its colour. Only a text screen has one: an answer read
+    // while the presenter is being chosen must not draw the picture.
+    if (last_frame_ && last_frame_->mode == VideoMode::text && !in_alternate_) draw(*last_frame_);
   }
 }
 
@@ -196,7 +201,7 @@ void TerminalDisplay::choose_graphics() {
   GraphicsFacts facts;
   facts.setting = env("GUESS_GRAPHICS");
   facts.inside_multiplexer = inside_multiplexer();
-  facts.can_ask = session_.input_is_terminal() && session_.output_is_terminal();
+  facts.can_ask = port_.same_terminal();
   facts.colorterm_truecolor = colorterm_says_truecolor();
   facts.term_256 = env("TERM").find("256color") != std::string_view::npos;
   facts.terminfo_truecolor = terminfo_.truecolor;
@@ -204,7 +209,7 @@ void TerminalDisplay::choose_graphics() {
   const std::string queries = graphics_->queries(facts);
   std::string replies;
   if (!queries.empty()) {
-    replies = ask_(queries, [this](std::string_view so_far) { return graphics_->replies_complete(so_far); });
+    replies = port_.ask_and_read(queries, [this](std::string_view so_far) { return graphics_->replies_complete(so_far); });
   }
   graphics_->choose(facts, replies);
 }
@@ -222,9 +227,9 @@ void TerminalDisplay::update_hand_back(bool force) {
   const std::string s = in_alternate_ ? leave_graphics() + changes_.colours_back() + std::string(codes::CLEAR_ALL)
                                       : text_hand_back_;
   if (s != hand_back_ || force) {
-    session_.set_give_back(changes_.give_back() + (in_alternate_ ? "" : std::string(codes::ERASE_ROW_AND_BELOW)));
+    port_.set_give_back(changes_.give_back() + (in_alternate_ ? "" : std::string(codes::ERASE_ROW_AND_BELOW)));
     hand_back_ = s;
-    session_.set_hand_back(s);
+    port_.set_hand_back(s);
   }
 }
 
@@ -233,9 +238,9 @@ void TerminalDisplay::update_hand_back(bool force) {
 // blank one that leaving the mode leaves.
 void TerminalDisplay::write_last_screen() {
   if (last_graphics_) {
-    session_.write_out(plain_text(*last_graphics_));
+    port_.write_out(plain_text(*last_graphics_));
   } else if (last_text_) {
-    session_.write_out(plain_text(*last_text_));
+    port_.write_out(plain_text(*last_text_));
   }
 }
 

@@ -4,7 +4,6 @@
 // text when the output is no terminal). Knows nothing of job control: the
 // host says when it may draw.
 #pragma once
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +14,7 @@
 #include "console/text_screen.h"
 #include "terminal_codec/graphics_display.h"
 #include "terminal_codec/terminal_changes.h"
-#include "terminal/terminal_session.h"
+#include "terminal/display_port.h"
 #include "terminal_codec/terminal_facts.h"
 #include "terminal_codec/text_renderer.h"
 
@@ -23,18 +22,15 @@ namespace guess {
 
 class TerminalDisplay {
  public:
-  // The one round trip of the graphics choice: sends the queries and returns
-  // the replies that came before the deadline or once complete() says so.
-  using Ask = std::function<std::string(std::string_view queries,
-                                        const std::function<bool(std::string_view)>& complete)>;
-  // Without a graphics display the graphics screen is never drawn.
-  TerminalDisplay(TerminalSession& session, std::unique_ptr<GraphicsDisplay> graphics, Ask ask);
+  // entry: the terminal's terminfo entry (nothing found where the output is
+  // no terminal). Without a graphics display the graphics screen is never drawn.
+  TerminalDisplay(DisplayPort& port, const TerminfoFacts& entry, std::unique_ptr<GraphicsDisplay> graphics);
   // On an output that is no terminal, writes the last screen there as plain UTF-8.
   ~TerminalDisplay();
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
-  bool on_terminal() const { return session_.output_is_terminal(); }
+  bool on_terminal() const { return port_.output_is_terminal(); }
   // Whether the graphics screen is shown (on the alternate screen).
   bool in_graphics() const { return in_alternate_; }
 
@@ -72,12 +68,14 @@ class TerminalDisplay {
   // text alone (the wait text, a report), in the terminal's own colours.
   void draw_graphics_text(const GraphicsScreen& screen, std::string& out);
   void choose_graphics();
+  // Writes out and empties it; a write cut short leaves the terminal's
+  // contents unknown. Whether all of it went out.
+  bool send(std::string& out);
   void update_hand_back(bool force = false);
   void write_last_screen();
 
-  TerminalSession& session_;
+  DisplayPort& port_;
   std::unique_ptr<GraphicsDisplay> graphics_;
-  Ask ask_;
   TerminfoFacts terminfo_;
   TerminalChanges changes_;
   TextRenderer renderer_;

@@ -9,8 +9,7 @@
 
 namespace guess {
 
-TerminalInput::TerminalInput(Descriptors fds, bool from_terminal, std::function<void()> unmappable)
-    : fds_(fds), from_terminal_(from_terminal), unmappable_(std::move(unmappable)) {}
+TerminalInput::TerminalInput(Descriptors fds, bool from_terminal) : fds_(fds), from_terminal_(from_terminal) {}
 
 TerminalInput::Woken TerminalInput::wait(TerminalTime deadline, Watch what) {
   // A descriptor of -1 is left out by poll().
@@ -91,11 +90,11 @@ void TerminalInput::take(std::vector<KeyEvent>& events) {
         keys_.push_back(e.key);
         break;
       case KeyEvent::Kind::unmappable:
-        if (unmappable_) unmappable_();
+        if (listener_) listener_->unmappable();
         break;
       case KeyEvent::Kind::reply:
         if (collecting_) replies_ += e.reply;
-        if (on_reply_) on_reply_(e.reply);
+        if (listener_) listener_->reply(e.reply);
         break;
     }
   }

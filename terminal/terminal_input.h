@@ -17,6 +17,19 @@
 
 namespace guess {
 
+// What the input tells as it reads, besides the keys it queues.
+class InputListener {
+ public:
+  // A typed character that code page 437 lacks.
+  virtual void unmappable() = 0;
+  // A reply of the terminal (the replies of a round trip are also returned
+  // by read_replies).
+  virtual void reply(std::string_view reply) = 0;
+
+ protected:
+  ~InputListener() = default;
+};
+
 class TerminalInput {
  public:
   struct Descriptors {
@@ -25,16 +38,14 @@ class TerminalInput {
     int display = -1;  // watched for a hang-up (standard output)
   };
   // from_terminal: the input is the terminal (else a pipe or a file, whose
-  // keys are a script). unmappable: called for a typed character that code
-  // page 437 lacks.
-  TerminalInput(Descriptors fds, bool from_terminal, std::function<void()> unmappable);
+  // keys are a script).
+  TerminalInput(Descriptors fds, bool from_terminal);
 
   // The key strings of the terminal's entry, decoded before the built-in
   // table (keys from the terminal only).
   void use_key_strings(const std::vector<KeyString>& strings);
-  // Called with every reply of the terminal that is read (the replies of a
-  // round trip are also returned by read_replies).
-  void on_reply(std::function<void(std::string_view)> f) { on_reply_ = std::move(f); }
+  // Told of every reply read and every character dropped (none: nobody).
+  void listen(InputListener* listener) { listener_ = listener; }
 
   // What a wait watches besides its deadline.
   struct Watch {
@@ -96,8 +107,7 @@ class TerminalInput {
 
   Descriptors fds_;
   bool from_terminal_;
-  std::function<void()> unmappable_;
-  std::function<void(std::string_view)> on_reply_;
+  InputListener* listener_ = nullptr;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   bool ended_ = false;

@@ -36,12 +36,15 @@ struct Pipe {
 };
 
 // Keys, signals and display on three pipes; the input reads the first's read end.
-struct Rig {
+struct Rig : InputListener {
   Pipe keys, signals, display;
   int beeps = 0;
   TerminalInput input;
-  explicit Rig(bool from_terminal)
-      : input({keys.fd[0], signals.fd[0], display.fd[1]}, from_terminal, [this] { ++beeps; }) {}
+  explicit Rig(bool from_terminal) : input({keys.fd[0], signals.fd[0], display.fd[1]}, from_terminal) {
+    input.listen(this);
+  }
+  void unmappable() override { ++beeps; }
+  void reply(std::string_view) override {}
 
   std::vector<Key> read_all() {
     input.read();
