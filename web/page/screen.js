@@ -87,7 +87,8 @@ export function createScreen() {
   // the same in device pixels and never makes the screen smaller.
   function layout() {
     const dpr = window.devicePixelRatio || 1;
-    const w = mode === 'graphics' ? 640 : W, h = mode === 'graphics' ? 400 : H;  // the picture's pixels doubled
+    // The picture's own pixels: whole device pixels per pixel of it where they fill most of the space.
+    const w = mode === 'graphics' ? 320 : W, h = mode === 'graphics' ? 200 : H;
     const room = monitor.clientWidth, tall = monitor.clientHeight - (keysRow.offsetParent ? keysRow.offsetHeight : 0);
     const { scale, smooth } = chooseScale(w, h, room, tall, dpr);
     screenBox.style.width = `${w * scale}px`;
@@ -95,6 +96,7 @@ export function createScreen() {
     screenBox.classList.toggle('smooth', smooth);
   }
   new ResizeObserver(layout).observe(monitor);
+  layout();  // at once too: the observer's first report comes only with the next frame
   // A change of zoom that leaves the CSS size alone (none does today) still changes the device pixels.
   const watchZoom = () => {
     matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => { layout(); watchZoom(); }, { once: true });
