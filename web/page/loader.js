@@ -91,12 +91,23 @@ export async function instantiate(host) {
 // file), fetched once the page or its program's first screen is there, so
 // as not to slow them. A new build's worker takes over from the old copy:
 // a page that showed the old one and runs nothing loads anew.
+// The web app manifest is named with it: a browser fetches its icons at once, which a first screen need not wait for.
 export function offlineCopy(idle) {
-  if (!('serviceWorker' in navigator) || !location.protocol.startsWith('http')) return () => {};
+  let named = false;
+  const nameManifest = () => {
+    if (named) return;
+    named = true;
+    const link = document.createElement('link');
+    link.rel = 'manifest';
+    link.href = 'manifest.webmanifest';
+    document.head.appendChild(link);
+  };
+  if (!('serviceWorker' in navigator) || !location.protocol.startsWith('http')) return nameManifest;
   const hadCopy = !!navigator.serviceWorker.controller;
   navigator.serviceWorker.addEventListener('controllerchange', () => { if (hadCopy && idle()) location.reload(); });
   let registered = false;
   return () => {
+    nameManifest();
     if (registered) return;
     registered = true;
     navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e));

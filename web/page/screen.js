@@ -20,7 +20,8 @@ const pixel = (rgb, i) => 0xff000000 | (rgb[3 * i + 2] << 16) | (rgb[3 * i + 1] 
 
 // The scale (CSS px per PC px) for a picture of w x h in a space of room x tall CSS px, and whether to smooth.
 export function chooseScale(w, h, room, tall, dpr, zoomUntold = ZOOM_UNTOLD) {
-  const fit = Math.max(0, Math.min(room / w, tall / h));
+  // In whole device pixels (rounded down), so that the same space gives the same screen at every zoom.
+  const fit = Math.max(0, Math.floor(Math.min(room / w, tall / h) * w * dpr) / (w * dpr));
   if (zoomUntold) return { scale: fit, smooth: false };
   const whole = Math.floor(fit * dpr);
   const scale = whole >= 1 && whole / (fit * dpr) >= FILL_MOST ? whole / dpr : fit;
@@ -89,7 +90,8 @@ export function createScreen() {
     const dpr = window.devicePixelRatio || 1;
     // The picture's own pixels: whole device pixels per pixel of it where they fill most of the space.
     const w = mode === 'graphics' ? 320 : W, h = mode === 'graphics' ? 200 : H;
-    const room = monitor.clientWidth, tall = monitor.clientHeight - (keysRow.offsetParent ? keysRow.offsetHeight : 0);
+    const space = monitor.getBoundingClientRect();  // in fractions of a pixel: whole ones vary with the zoom
+    const room = space.width, tall = space.height - (keysRow.offsetParent ? keysRow.getBoundingClientRect().height : 0);
     const { scale, smooth } = chooseScale(w, h, room, tall, dpr);
     screenBox.style.width = `${w * scale}px`;
     screenBox.style.height = `${h * scale}px`;
