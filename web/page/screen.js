@@ -14,6 +14,8 @@ const LOGO_WORDS = 'The logo: the title NUMERON ARVAUS in orange letters above t
 const ZOOM_UNTOLD = /AppleWebKit/.test(navigator.userAgent) && !/Chrome\/|Chromium\/|Edg\//.test(navigator.userAgent);
 // A whole number of device pixels per PC pixel where that fills at least this much of the space.
 const FILL_MOST = 0.7;
+// Below this (device pixels) the header's text no longer follows the window down.
+const SMALL_WINDOW = [880, 500];
 
 // ABGR as the canvas's bytes are laid out on a little-endian machine.
 const pixel = (rgb, i) => 0xff000000 | (rgb[3 * i + 2] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i];
@@ -25,7 +27,7 @@ export function chooseScale(w, h, room, tall, dpr, zoomUntold = ZOOM_UNTOLD) {
   if (zoomUntold) return { scale: fit, smooth: false };
   const whole = Math.floor(fit * dpr);
   const scale = whole >= 1 && whole / (fit * dpr) >= FILL_MOST ? whole / dpr : fit;
-  return { scale, smooth: scale * dpr < 1 };
+  return { scale, smooth: scale * dpr < 1 - 1e-6 };  // 1 / 0.9 * 0.9 is not quite 1
 }
 
 export function createScreen() {
@@ -88,6 +90,9 @@ export function createScreen() {
   // the same in device pixels and never makes the screen smaller.
   function layout() {
     const dpr = window.devicePixelRatio || 1;
+    // The window in device pixels is the same at every zoom (where the engine tells them).
+    document.documentElement.classList.toggle('small-window',
+      !ZOOM_UNTOLD && (innerWidth * dpr < SMALL_WINDOW[0] || innerHeight * dpr < SMALL_WINDOW[1]));
     // The picture's own pixels: whole device pixels per pixel of it where they fill most of the space.
     const w = mode === 'graphics' ? 320 : W, h = mode === 'graphics' ? 200 : H;
     const space = monitor.getBoundingClientRect();  // in fractions of a pixel: whole ones vary with the zoom

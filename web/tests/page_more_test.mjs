@@ -132,6 +132,21 @@ describe('every window', () => {
     });
   }
 
+  test('small and large windows: the screen whole and in view, the header readable', async () => {
+    for (const [width, height] of [[320, 480], [500, 380], [800, 520], [2560, 1440], [3840, 2160]]) {
+      await window(width, height);
+      await browser.goto(`${base}/index.html?program=b`);
+      await waitFor('the menu prompt', (r) => r[17] === '-');
+      const g = await geometry();
+      const font = await page("parseFloat(getComputedStyle(document.querySelector('header')).fontSize)");
+      console.log(`figure: window ${width} x ${height}: screen ${g.width.toFixed(1)} x ${g.height.toFixed(1)}, header text ${font} px`);
+      assert.ok(g.x >= 0 && g.x + g.width <= g.vw + 0.5 && g.y >= g.headerBottom - 0.5 && g.y + g.height <= g.vh + 0.5,
+        `in view: ${JSON.stringify(g)}`);
+      assert.ok(g.sw <= g.vw && g.sh <= g.vh, `nothing scrolls: ${JSON.stringify(g)}`);
+      assert.ok(font >= 10 && font <= Math.max(11, 0.025 * height), `header text ${font} px`);
+    }
+  });
+
   test('the layout follows the space: a header grown by a long message leaves the screen in view', async () => {
     await window(1280, 720);
     await browser.goto(`${base}/index.html?program=b`);
@@ -145,24 +160,25 @@ describe('every window', () => {
       `the screen under it, smaller: ${JSON.stringify(g)}`);
   });
 
-  test('zoom from 50 % to 300 %: the screen never has fewer device pixels, none smoothed', async () => {
-    // A window of 1280 x 720 device pixels; a zoom of z makes its CSS pixels z times larger.
+  for (const [W, H] of [[1280, 720], [1920, 1080], [3840, 2160], [1024, 600]])
+  test(`zoom from 50 % to 300 % in ${W} x ${H} device pixels: the screen never has fewer of them, none smoothed`, async () => {
+    // A zoom of z makes the window's CSS pixels z times larger.
     let last = 0;
     for (const z of [0.5, 0.67, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3]) {
-      await window(Math.round(1280 / z), Math.round(720 / z), z);
+      await window(Math.round(W / z), Math.round(H / z), z);
       if (z === 0.5) {
         await browser.goto(`${base}/index.html?program=b`);
         await waitFor('the menu prompt', (r) => r[17] === '-');
       }
       const g = await geometry();
       const device = Math.round(g.width * g.dpr);
-      console.log(`figure: zoom ${Math.round(z * 100)} %: the screen ${device} x ${Math.round(g.height * g.dpr)} device px`);
-      // The window given here is a whole number of CSS px, so its device width differs from 1280 by up to 1.
+      console.log(`figure: ${W} x ${H} at zoom ${Math.round(z * 100)} %: the screen ${device} x ${Math.round(g.height * g.dpr)} device px`);
+      // The window given here is a whole number of CSS px, so its device width differs from W by up to 1.
       assert.ok(device >= last - 1, `at ${z * 100} %: ${device} device px wide, before ${last}`);
       assert.equal(g.smooth, false, `at ${z * 100} %: not smoothed`);
       assert.ok(g.sh <= g.vh && g.sw <= g.vw, `at ${z * 100} %: nothing scrolls`);
       last = device;
-      if (z === 2) await shot('zoom-200.png');
+      if (z === 2 && W === 1280) await shot('zoom-200.png');
     }
   });
 });
