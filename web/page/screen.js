@@ -9,9 +9,17 @@ const LOGO_WORDS = 'The logo: the title NUMERON ARVAUS in orange letters above t
                    'each row in its own colour of the rainbow, on a starry sky from purple to orange';
 
 // An engine that keeps devicePixelRatio at 1 under zoom (WebKit's, which
-// names no Chrome in its user agent): its device pixels cannot be told, so
-// the scale is chosen in CSS pixels there, never smoothed.
+// names no Chrome in its user agent): its device pixels are not told, so
+// there the scale is chosen in CSS pixels from the zoom as the window's
+// sizes show it (its outer width stays, its inner one shrinks), and never
+// smoothed; its viewport units grow with the zoom too, which the header's
+// size takes back (--page-zoom).
 const ZOOM_UNTOLD = /AppleWebKit/.test(navigator.userAgent) && !/Chrome\/|Chromium\/|Edg\//.test(navigator.userAgent);
+function untoldZoom() {
+  if (!ZOOM_UNTOLD || !(window.outerWidth > 0) || !(innerWidth > 0)) return 1;
+  const z = outerWidth / innerWidth;
+  return Math.abs(z - 1) < 0.03 ? 1 : z;  // a window's own frame is no zoom
+}
 // A whole number of device pixels per PC pixel where that fills at least this much of the space.
 const FILL_MOST = 0.7;
 // Below this (device pixels) the header's text no longer follows the window down.
@@ -24,10 +32,9 @@ const pixel = (rgb, i) => 0xff000000 | (rgb[3 * i + 2] << 16) | (rgb[3 * i + 1] 
 export function chooseScale(w, h, room, tall, dpr, zoomUntold = ZOOM_UNTOLD) {
   // In whole device pixels (rounded down), so that the same space gives the same screen at every zoom.
   const fit = Math.max(0, Math.floor(Math.min(room / w, tall / h) * w * dpr) / (w * dpr));
-  if (zoomUntold) return { scale: fit, smooth: false };
   const whole = Math.floor(fit * dpr);
   const scale = whole >= 1 && whole / (fit * dpr) >= FILL_MOST ? whole / dpr : fit;
-  return { scale, smooth: scale * dpr < 1 - 1e-6 };  // 1 / 0.9 * 0.9 is not quite 1
+  return { scale, smooth: !zoomUntold && scale * dpr < 1 - 1e-6 };  // 1 / 0.9 * 0.9 is not quite 1
 }
 
 export function createScreen() {
@@ -89,10 +96,11 @@ export function createScreen() {
   // browser zoom, which keeps the window's device pixels, leaves the space
   // the same in device pixels and never makes the screen smaller.
   function layout() {
-    const dpr = window.devicePixelRatio || 1;
-    // The window in device pixels is the same at every zoom (where the engine tells them).
-    document.documentElement.classList.toggle('small-window',
-      !ZOOM_UNTOLD && (innerWidth * dpr < SMALL_WINDOW[0] || innerHeight * dpr < SMALL_WINDOW[1]));
+    const zoom = untoldZoom(), dpr = (window.devicePixelRatio || 1) * zoom;
+    const root = document.documentElement;
+    if (root.style.getPropertyValue('--page-zoom') !== String(zoom)) root.style.setProperty('--page-zoom', String(zoom));
+    // The window in device pixels is the same at every zoom.
+    root.classList.toggle('small-window', innerWidth * dpr < SMALL_WINDOW[0] || innerHeight * dpr < SMALL_WINDOW[1]);
     // The picture's own pixels: whole device pixels per pixel of it where they fill most of the space.
     const w = mode === 'graphics' ? 320 : W, h = mode === 'graphics' ? 200 : H;
     const space = monitor.getBoundingClientRect();  // in fractions of a pixel: whole ones vary with the zoom
