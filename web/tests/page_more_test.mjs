@@ -325,6 +325,6 @@ test('figures: the first load of guess_a (the files fetched until its first scre
   await browser.send('Network.setCacheDisabled', { cacheDisabled: false });
   const site = readdirSync(SITE).reduce((n, f) => n + statSync(join(SITE, f)).size, 0);
   console.log(`figure: the whole site ${site} bytes raw`);
-  assert.ok(Math.max(...totals) <= 95 * 1024, `first load ${Math.max(...totals)} bytes`);
-  assert.ok(site <= 450 * 1024, `site ${site} bytes`);
+  assert.ok(Math.max(...totals) <= 95000, `first load ${Math.max(...totals)} bytes`);
+  assert.ok(site <= 450000, `site ${site} bytes`);
 });
