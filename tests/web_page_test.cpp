@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include "console/line_editor.h"
 #include "terminal_codec/key_decoder.h"
 #include "web/page_colors.h"
 #include "web/page_keys.h"
@@ -141,10 +144,74 @@ TEST(PageKeys, KeysOfThePageAlone) {
       {{"Clear", false, false, true}, {}},
       {{"Pause"}, {}},
       {{"Unidentified"}, {}},
+      {{"Unidentified", false, false, false, "KeyQ"}, {}},
       {{"AudioVolumeUp"}, {}},
       {{""}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(page_keys(c.page), c.want) << c.page.key << ": got " << describe(page_keys(c.page));
+}
+
+// WebKit names Shift+Tab "Unidentified": the key is taken by its place,
+// where no layout changes its name; a place that names nothing gives nothing.
+TEST(PageKeys, AnUnnamedKeyIsTakenByItsPlace) {
+  struct Case {
+    PageKeyEvent unnamed, named;
+  };
+  const Case cases[] = {
+      {{"Unidentified", true, false, false, "Tab"}, {"Tab", true}},
+      {{"Unidentified", false, false, false, "Tab"}, {"Tab"}},
+      {{"Unidentified", false, false, false, "NumpadEnter"}, {"Enter", false, false, false, "NumpadEnter"}},
+      {{"Unidentified", false, false, true, "Enter"}, {"Enter", false, false, true}},
+      {{"Unidentified", false, true, false, "ArrowLeft"}, {"ArrowLeft", false, true}},
+      {{"Unidentified", false, false, false, "Space"}, {" "}},
+      {{"Unidentified", true, false, false, "F5"}, {"F5", true}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(page_keys(c.named).empty()) << c.unnamed.code;
+    EXPECT_EQ(page_keys(c.unnamed), page_keys(c.named)) << c.unnamed.code;
+  }
+  // A letter's place says nothing of the letter on another layout; a soft keyboard's key has no place.
+  for (const std::string_view code : {"KeyA", "Digit1", "", "Unidentified"})
+    EXPECT_TRUE(page_keys({"Unidentified", false, false, false, code}).empty()) << code;
+  // Every place's name is one the page's keys know, alone or with Ctrl (Pause is Ctrl+Break).
+  for (const PlacedKey& p : PLACED_KEYS)
+    EXPECT_FALSE(page_keys({p.name}).empty() && page_keys({p.name, false, true}).empty()) << p.code;
+}
+
+// The Ctrl keys the page takes (the build writes them into game_keys.js).
+TEST(PageKeys, TheGamesCtrlKeysFollowTheLineEditorsTable) {
+  const std::vector<std::string_view> game = game_ctrl_keys();
+  const auto takes = [&](std::string_view k) { return std::find(game.begin(), game.end(), k) != game.end(); };
+  // Each Ctrl key of the editor's table that the page can be given: its browser name is taken.
+  struct Named {
+    std::string_view editor, browser;
+  };
+  const Named names[] = {{"Ctrl+Left", "ArrowLeft"}, {"Ctrl+Right", "ArrowRight"}, {"Ctrl+End", "End"},
+                         {"Ctrl+Break", "Pause"}, {"Ctrl+\\", "\\"}, {"Ctrl+]", "]"}};
+  int seen = 0;
+  for (const EditKey& k : EDIT_KEYS) {
+    const std::string_view name = k.name;
+    if (!name.starts_with("Ctrl+")) continue;
+    ++seen;
+    std::string_view browser = name.substr(5);
+    for (const Named& n : names)
+      if (n.editor == name) browser = n.browser;
+    const std::string lower = browser.size() == 1 ? std::string(1, static_cast<char>(std::tolower(browser[0])))
+                                                  : std::string(browser);
+    EXPECT_TRUE(takes(lower)) << name;
+    EXPECT_EQ(BROWSER_CTRL_LETTERS.find(lower), std::string_view::npos) << name << " is the editor's and the browser's";
+  }
+  EXPECT_GT(seen, 10);
+  // Ctrl+H, I and M are Backspace, Tab and Enter, as on the PC; Ctrl+A and Ctrl+G type a glyph and beep there.
+  for (const auto& [k, same] : {std::pair{"h", "Backspace"}, {"i", "Tab"}, {"m", "Enter"}}) {
+    EXPECT_TRUE(takes(k)) << k;
+    EXPECT_EQ(page_keys({k, false, true}), page_keys({same})) << "Ctrl+" << k;
+  }
+  for (const std::string_view k : {"a", "g", "q", "w", "x", "y", "z", "Cancel"}) EXPECT_TRUE(takes(k)) << k;
+  // The browser's: what it keeps, zoom, tabs, and the keys whose Ctrl form the editor does nothing with.
+  for (const std::string_view k : {"d", "l", "o", "p", "s", "v", "-", "=", "0", "1", "Tab", "PageUp", "PageDown",
+                                   "Home", "F5", "ArrowUp", "Insert", "Delete", "Enter", "Backspace"})
+    EXPECT_FALSE(takes(k)) << k;
 }
 
 TEST(PageKeys, PastedTextIsTypedWithLineEndsAsEnter) {

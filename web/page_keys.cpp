@@ -1,8 +1,11 @@
 #include "web/page_keys.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "console/cp437.h"
+#include "console/line_editor.h"
 #include "console/pc_keyboard.h"
 
 namespace guess {
@@ -24,6 +27,16 @@ constexpr NamedKey NAMED[] = {
     {"F4", PcKey::f4},            {"F5", PcKey::f5},              {"F6", PcKey::f6},
     {"F7", PcKey::f7},            {"F8", PcKey::f8},              {"F9", PcKey::f9},
     {"F10", PcKey::f10},          {"F11", PcKey::f11},            {"F12", PcKey::f12},
+};
+
+constexpr PlacedKey PLACED[] = {
+    {"Tab", "Tab"},         {"Enter", "Enter"},         {"NumpadEnter", "Enter"}, {"Backspace", "Backspace"},
+    {"Escape", "Escape"},   {"Space", " "},             {"ArrowUp", "ArrowUp"},   {"ArrowDown", "ArrowDown"},
+    {"ArrowLeft", "ArrowLeft"}, {"ArrowRight", "ArrowRight"}, {"Home", "Home"},   {"End", "End"},
+    {"PageUp", "PageUp"},   {"PageDown", "PageDown"},   {"Insert", "Insert"},     {"Delete", "Delete"},
+    {"Pause", "Pause"},     {"F1", "F1"},   {"F2", "F2"},   {"F3", "F3"},   {"F4", "F4"},   {"F5", "F5"},
+    {"F6", "F6"},           {"F7", "F7"},   {"F8", "F8"},   {"F9", "F9"},   {"F10", "F10"}, {"F11", "F11"},
+    {"F12", "F12"},
 };
 
 constexpr std::uint8_t ENTER = 13, BACKSPACE = 8, TAB = 9, ESC = 27;
@@ -72,6 +85,13 @@ std::optional<PageKey> control_character(char32_t c) {
 }  // namespace
 
 std::vector<PageKey> page_keys(const PageKeyEvent& e) {
+  if (e.key == "Unidentified") {
+    const std::string_view name = key_name_at(e.code);
+    if (name.empty()) return {};
+    PageKeyEvent named = e;
+    named.key = name;
+    return page_keys(named);
+  }
   if (auto c = single_character(e.key)) {
     if (e.ctrl && e.alt) {
       // Ctrl+Alt with a letter: the letter's Alt code. With anything else it
@@ -124,6 +144,33 @@ std::vector<PageKey> pasted_keys(std::string_view text) {
     if (c == '\r' || (c == '\n' && before != '\r')) out.push_back(character(ENTER));  // CR LF is one line end
     else if (c != '\n') out.push_back(typed(c));
     before = c;
+  }
+  return out;
+}
+
+const std::span<const PlacedKey> PLACED_KEYS{PLACED};
+
+std::string_view key_name_at(std::string_view code) {
+  for (const PlacedKey& p : PLACED)
+    if (p.code == code) return p.name;
+  return {};
+}
+
+std::vector<std::string_view> game_ctrl_keys() {
+  static constexpr std::string_view LETTERS = "abcdefghijklmnopqrstuvwxyz";
+  static constexpr std::string_view OTHERS[] = {"[", "\\", "]", "Cancel", "Pause"};
+  std::vector<std::string_view> candidates;
+  for (std::size_t i = 0; i < LETTERS.size(); ++i) candidates.push_back(LETTERS.substr(i, 1));
+  candidates.insert(candidates.end(), std::begin(OTHERS), std::end(OTHERS));
+  for (const NamedKey& n : NAMED) candidates.push_back(n.name);
+  std::vector<std::string_view> out;
+  for (const std::string_view name : candidates) {
+    if (BROWSER_CTRL_LETTERS.find(name) != std::string_view::npos && name.size() == 1) continue;
+    const std::vector<PageKey> keys = page_keys({name, false, true});
+    if (keys.size() != 1 || keys[0].kind != PageKey::Kind::key) continue;
+    const bool letter = name.size() == 1 && LETTERS.find(name) != std::string_view::npos;
+    const bool edits = std::any_of(EDIT_KEYS.begin(), EDIT_KEYS.end(), [&](const EditKey& k) { return k.key == keys[0].key; });
+    if (letter || edits) out.push_back(name);
   }
   return out;
 }

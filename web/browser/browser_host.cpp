@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -20,7 +21,7 @@
 #include "web/page_colors.h"
 #include "web/page_keys.h"
 
-// The page's side (guess_page.js) is reached through Module.page.
+// The page's side (web/page/host.js) is reached through Module.page.
 // clang-format off
 EM_JS(void, page_set_tables, (const void* cells, const void* glyphs, const void* colors), {
   Module.page.setTables(HEAPU16.slice(cells >> 1, (cells >> 1) + 4096), HEAPU32.slice(glyphs >> 2, (glyphs >> 2) + 256),
@@ -42,8 +43,10 @@ EM_JS(int, page_take_event, (char* buf, int size), {
   return (e.shift ? 1 : 0) | (e.ctrl ? 2 : 0) | (e.alt ? 4 : 0) | (e.paste ? 8 : 0);
 });
 EM_JS(void, page_drop_events, (), { Module.page.dropEvents(); });
-// Resolves when a key event waits, or after ms milliseconds (-1: no limit).
-EM_ASYNC_JS(void, page_wait_event, (int ms), { await Module.page.waitEvent(ms); });
+// Resolves when a key event waits, or after ms milliseconds (at least 0).
+EM_ASYNC_JS(void, page_wait_event, (int ms), { await Module.page.waitEvent(Math.max(0, ms)); });
+// Resolves when a key event waits, without a time limit.
+EM_ASYNC_JS(void, page_wait_key, (), { await Module.page.waitEvent(null); });
 EM_JS(void, page_beep, (), { Module.page.beep(); });
 EM_JS(double, page_now_ms, (), { return performance.now(); });
 EM_JS(void, page_time_of_day, (int* out), {
@@ -87,7 +90,7 @@ class BrowserHost final : public Host {
   }
 
   WaitOutcome wait_for_input() override {
-    if (keys_.empty()) page_wait_event(-1);
+    if (keys_.empty()) page_wait_key();
     return WaitOutcome::ready;
   }
 
@@ -139,9 +142,10 @@ class BrowserHost final : public Host {
     guess::hold_picture({.drop_type_ahead = [this] { drop_type_ahead(); },
                          .key_waiting = [this] { return poll_key().has_value(); },
                          .wait_until = [](std::chrono::steady_clock::time_point end) {
+                           // A hold already over still waits no time, never without a limit.
                            const auto left = std::chrono::ceil<std::chrono::milliseconds>(
                                end - std::chrono::steady_clock::now());
-                           page_wait_event(static_cast<int>(left.count()) + 1);
+                           page_wait_event(static_cast<int>(std::max<std::int64_t>(0, left.count())) + 1);
                            return true;
                          }});
   }

@@ -751,11 +751,12 @@ async function expectFit(what) {
   const f = await page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
     const t = document.getElementById('text');
     return { x: r.x + scrollX, y: r.y + scrollY, width: r.width, height: r.height, dpr: devicePixelRatio,
-             vw: document.documentElement.clientWidth, vh: innerHeight, w: t.width, h: t.height,
+             vw: document.getElementById('monitor').clientWidth, vh: document.getElementById('monitor').clientHeight,
+             w: t.width, h: t.height,
              smooth: document.getElementById('screen').classList.contains('smooth') }; })()`);
   const fit = Math.min(f.vw / f.w, f.vh / f.h), k = Math.floor(fit * f.dpr), px = (f.width * f.dpr) / f.w;
   assert.ok(Math.abs(f.width / f.height - f.w / f.h) < 0.01, `${what}: ${f.width} x ${f.height}`);
-  assert.ok(f.width <= f.vw + 0.5 && f.height <= f.vh + 0.5, `${what}: the screen fits the window`);
+  assert.ok(f.width <= f.vw + 0.5 && f.height <= f.vh + 0.5, `${what}: the screen fits the space under the header`);
   if (k >= 1 && k / (fit * f.dpr) >= 0.7) assert.ok(Math.abs(px - k) < 0.01, `${what}: ${px} device px per PC px, not ${k}`);
   else assert.ok(Math.abs(f.width - f.w * fit) < 1, `${what}: as wide as it fits`);
   assert.equal(f.smooth, fit * f.dpr < 1, `${what}: smoothed only below one device pixel`);
@@ -994,7 +995,7 @@ describe('the page around the programs', () => {
     await browser.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
 
     // guess_c's .wasm cut short on the way.
-    await browser.send('Fetch.enable', { patterns: [{ urlPattern: '*guess_c.wasm' }] });
+    await browser.send('Fetch.enable', { patterns: [{ urlPattern: '*guess.wasm' }] });
     const paused = (m) => {
       if (m.method !== 'Fetch.requestPaused') return;
       browser.send('Fetch.fulfillRequest', { requestId: m.params.requestId, responseCode: 200,
