@@ -48,6 +48,8 @@ class TerminalHost final : public Host {
         // Nothing of it matters at the end.
       }
     }
+    // What is still due is dropped at the hand-back, not left for the shell.
+    if (!display_.answered()) session_.drop_answers_at_end();
   }
 
   std::optional<Key> poll_key() override {
@@ -64,7 +66,7 @@ class TerminalHost final : public Host {
   WaitOutcome wait_for_input() override {
     for (;;) {
       // Signals are taken when one has come; otherwise no system call here.
-      if (session_.signals_pending() && handle_signals() != 0) return WaitOutcome::terminated;
+      if (session_.signal_pending() && handle_signals() != 0) return WaitOutcome::terminated;
       if (session_.termination_signal() != 0) return WaitOutcome::terminated;
       if (input_.has_keys()) return WaitOutcome::ready;
       if (input_.ended()) return WaitOutcome::end_of_input;
