@@ -269,7 +269,8 @@ void TerminalSession::hand_back(int bound_ms, bool at_end) {
 // dropped until the answers were due, as long as the display takes bytes (a
 // terminal that takes none answers nothing either); what is left is flushed.
 void TerminalSession::drop_answers(bool display_took_bytes) const {
-  if (!input_tty_ || !ss::shared().raw.load() || !in_foreground()) return;
+  // Questions are asked only where the answers come with the keys.
+  if (!same_terminal_ || !ss::shared().raw.load() || !in_foreground()) return;
   const std::int64_t due = started_ms_ + ANSWERS_DUE_MS;
   char buf[DROP_PIECE];
   for (std::int64_t now = ss::monotonic_ms(); display_took_bytes && now < due; now = ss::monotonic_ms()) {
