@@ -123,14 +123,14 @@ TerminalSession::FilledStandard::FilledStandard() {
       dup2(got, fd);
       close(got);
     }
-    filled_[static_cast<std::size_t>(fd)] = true;
+    filled[static_cast<std::size_t>(fd)] = true;
   }
 }
 
 // What was closed when the program started is closed again.
 TerminalSession::FilledStandard::~FilledStandard() {
   for (int fd = 0; fd <= 2; ++fd)
-    if (filled_[static_cast<std::size_t>(fd)]) close(fd);
+    if (filled[static_cast<std::size_t>(fd)]) close(fd);
 }
 
 TerminalSession::Alive::Alive() {

@@ -100,31 +100,23 @@ class TerminalSession {
     int fd_ = -1;
   };
   // Standard descriptors found closed and filled with /dev/null meanwhile:
-  // closed again with the session.
-  class FilledStandard {
-   public:
+  // closed again with the session (never copied, as the session is not).
+  struct FilledStandard {
     FilledStandard();
     ~FilledStandard();
-    FilledStandard(const FilledStandard&) = delete;
-    FilledStandard& operator=(const FilledStandard&) = delete;
-
-   private:
-    std::array<bool, 3> filled_{};
+    std::array<bool, 3> filled{};
   };
   // Marks the one session as alive for as long as it exists.
-  class Alive {
-   public:
+  struct Alive {
     Alive();
     ~Alive();
-    Alive(const Alive&) = delete;
-    Alive& operator=(const Alive&) = delete;
   };
 
   void take();
   void make_raw();
   // Handing back; the display's bytes get at most `bound_ms` when the
-  // display does not take them.
-  // At the end, answers still due are dropped first.
+  // display does not take them. At the end, answers still due are dropped
+  // first.
   void hand_back(int bound_ms, bool at_end);
   void drop_answers(bool display_took_bytes) const;
   void hide_cursor() const;
