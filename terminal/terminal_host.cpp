@@ -55,7 +55,7 @@ class TerminalHost final : public Host {
   std::optional<Key> poll_key() override {
     // A signal goes before any key, however many keys are waiting: the
     // caller then waits, and the wait acts on it.
-    if (session_.signal_pending()) return std::nullopt;
+    if (session_.signals_pending()) return std::nullopt;
     if (!input_.has_keys()) {
       read_keys();
       if (!input_.has_keys()) input_.resolve_timeout();
@@ -66,7 +66,7 @@ class TerminalHost final : public Host {
   WaitOutcome wait_for_input() override {
     for (;;) {
       // Signals are taken when one has come; otherwise no system call here.
-      if (session_.signal_pending() && handle_signals() != 0) return WaitOutcome::terminated;
+      if (session_.signals_pending() && handle_signals() != 0) return WaitOutcome::terminated;
       if (session_.termination_signal() != 0) return WaitOutcome::terminated;
       if (input_.has_keys()) return WaitOutcome::ready;
       if (input_.ended()) return WaitOutcome::end_of_input;
@@ -87,7 +87,7 @@ class TerminalHost final : public Host {
 
   int termination_signal() const override { return session_.termination_signal(); }
 
-  void drop_type_ahead() override { input_.drop_type_ahead([this] { return session_.signal_pending(); }); }
+  void drop_type_ahead() override { input_.drop_type_ahead([this] { return session_.signals_pending(); }); }
 
   void present(const Frame& frame) override { draw(&frame); }
 

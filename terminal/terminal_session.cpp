@@ -301,7 +301,7 @@ TerminalSession::Signals TerminalSession::take_signals() {
 
 int TerminalSession::termination_signal() const { return ss::shared().terminate.load(); }
 
-bool TerminalSession::signal_pending() const {
+bool TerminalSession::signals_pending() const {
   const ss::Shared& s = ss::shared();
   return s.terminate.load() != 0 || s.resize.load() || s.jobs.pending();
 }
@@ -314,7 +314,9 @@ void TerminalSession::suspend() {
   hand_back(HAND_BACK_AFTER_SIGNAL_MS, false);
   // SIGSTOP rather than SIGTSTP: it stops even a process group without a
   // job-control shell above it, where a SIGTSTP would be discarded. Not when
-  // a continue has come since the stop: the last of them wins.
+  // a continue has come since the stop: the last of them wins. (One that
+  // comes between this look and the raise, a few instructions, is lost: the
+  // kernel offers no way to stop only if no continue has come.)
   if (ss::shared().jobs.last_is_stop()) raise(SIGSTOP);  // returns once continued
   retake();
 }

@@ -44,7 +44,7 @@ class TerminalSession {
   int termination_signal() const;
   // A signal has arrived that take_signals() has not reported yet; no system
   // call, cheap enough to ask between any two keys.
-  bool signal_pending() const;
+  bool signals_pending() const;
 
   // Hands the terminal back, stops the process and takes the terminal again
   // when it is continued; no stop when a continue has come since the stop.
@@ -78,10 +78,11 @@ class TerminalSession {
   // the cursor style.
   void set_give_back(std::string_view bytes);
 
-  // Questions to the terminal are still unanswered at the end: what it still
-  // sends is read and dropped at the hand-back (until a second after the
-  // start, while it takes the display's bytes), then its input is flushed,
-  // so that no answer reaches the shell.
+  // Questions to the terminal are still unanswered at the end: where keys
+  // and display are the same terminal, what it still sends is read and
+  // dropped at the hand-back (until a second after the start, and only while
+  // it takes the display's bytes), then its input is flushed, so that no
+  // answer reaches the shell.
   void drop_answers_at_end() { drop_answers_ = true; }
 
  private:

@@ -124,9 +124,9 @@ TEST(TerminalSessionSignals, TheLastOfAStopAndAContinueIsReported) {
       {
         TerminalSession session;
         for (int sig : c.raised) raise(sig);  // each handler has run when raise returns
-        const bool pending = session.signal_pending();
+        const bool pending = session.signals_pending();
         const TerminalSession::Signals s = session.take_signals();
-        failed = !pending ? 1 : s.stop != c.stop || s.resume != c.resume ? 2 : session.signal_pending() ? 3 : 0;
+        failed = !pending ? 1 : s.stop != c.stop || s.resume != c.resume ? 2 : session.signals_pending() ? 3 : 0;
       }
       _exit(failed);
     }
