@@ -544,6 +544,22 @@ void stop_bg_fg_then_play(ProbedRun& r, int stop_signal) {
   r.enter("exit");
 }
 
+// The Spanish program's game ended with 666.
+void quit_guess_in_guess_c(ProbedRun& r) {
+  at_menu(r, 12);
+  r.enter("1");
+  r.wait_for("Da un numero (1-100):");
+  r.enter("666");
+}
+
+// SIGTERM with an answer typed at the Swedish program's menu.
+void sigterm_while_a_line_is_typed(ProbedRun& r) {
+  at_menu(r, 18);
+  r.tmux().type("7");
+  r.wait_until([](const Screen& s) { return s.row(18).text == "-7"; }, "the typed answer");
+  r.signal(SIGTERM);
+}
+
 const std::vector<EndPath>& end_paths() {
   static const std::vector<EndPath> rows = {
       {"FarewellFinnishAfterTheLogo", {.program = "guess_a"},
@@ -586,12 +602,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) { expect_empty_screen(r); },
        Place{1, 1}},
       {"QuitGuess", {.program = "guess_c"},
-       [](ProbedRun& r) {
-         at_menu(r, 12);
-         r.enter("1");
-         r.wait_for("Da un numero (1-100):");
-         r.enter("666");
-       },
+       quit_guess_in_guess_c,
        End::exit_code, 0,
        [](ProbedRun& r) {
          const Screen s = r.tmux().capture();
@@ -644,12 +655,7 @@ const std::vector<EndPath>& end_paths() {
        },
        Place{20, 1}},
       {"SigtermWhileALineIsTyped", {.program = "guess_b"},
-       [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.tmux().type("7");
-         r.wait_until([](const Screen& s) { return s.row(18).text == "-7"; }, "the typed answer");
-         r.signal(SIGTERM);
-       },
+       sigterm_while_a_line_is_typed,
        End::signal, SIGTERM,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(18).text, "-7"); },
        Place{19, 1}},  // below the line, not behind it where its cursor stood
@@ -1048,22 +1054,12 @@ const std::vector<EndPath>& end_paths() {
          EXPECT_NE(s.dump().find("GUESS_A : out of memory"), std::string::npos) << s.dump();
        }},
       {"QuitGuessWithoutAControllingTerminal", {.program = "guess_c", .no_controlling_terminal = true},
-       [](ProbedRun& r) {
-         at_menu(r, 12);
-         r.enter("1");
-         r.wait_for("Da un numero (1-100):");
-         r.enter("666");
-       },
+       quit_guess_in_guess_c,
        End::exit_code, 0,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Da un numero (1-100): 666"); },
        Place{2, 1}},
       {"SigtermWithoutAControllingTerminal", {.program = "guess_b", .no_controlling_terminal = true},
-       [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.tmux().type("7");
-         r.wait_until([](const Screen& s) { return s.row(18).text == "-7"; }, "the typed answer");
-         r.signal(SIGTERM);
-       },
+       sigterm_while_a_line_is_typed,
        End::signal, SIGTERM,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(18).text, "-7"); },
        Place{19, 1}},
