@@ -23,6 +23,9 @@ class HostPort : public DisplayPort {
   virtual bool needs_retake() const = 0;
   // Raw mode again; false while not in the foreground.
   virtual bool retake() = 0;
+  // The answers still due at the end are dropped at the hand-back, so that
+  // none reaches the shell.
+  virtual void drop_answers_at_end() = 0;
 
  protected:
   ~HostPort() = default;

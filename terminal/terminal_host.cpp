@@ -40,6 +40,8 @@ TerminalHost::~TerminalHost() {
       // Nothing of it matters at the end.
     }
   }
+  // What is still due is dropped at the hand-back, not left for the shell.
+  if (!display_.answered()) port_.drop_answers_at_end();
   input_.listen(nullptr);
 }
 

@@ -8,10 +8,7 @@
 namespace guess {
 
 bool TerminalSessionPort::same_terminal() const {
-  // FOR THE LEAD, AT MERGE: return session_.same_terminal(); (keys and display
-  // of equal st_rdev). Until the session has it, this stand-in takes two
-  // terminals for one.
-  return session_.input_is_terminal() && session_.output_is_terminal();
+  return session_.same_terminal();
 }
 
 void TerminalSessionPort::ask(std::string_view questions) {

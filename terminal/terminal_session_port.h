@@ -30,6 +30,7 @@ class TerminalSessionPort final : public HostPort {
   void suspend() override { session_.suspend(); }
   bool needs_retake() const override { return session_.needs_retake(); }
   bool retake() override { return session_.retake(); }
+  void drop_answers_at_end() override { session_.drop_answers_at_end(); }
 
  private:
   TerminalSession& session_;

@@ -81,6 +81,10 @@ class ProbedRun {
     bool empty_drive = false;               // drive A: is an empty folder (no logo)
     std::vector<std::pair<std::string, std::string>> env = {};  // more settings for the program
     bool typed_in_a_shell = false;          // the probe is typed at the prompt of an interactive job-control shell
+    // The probe runs in a session of its own without a controlling terminal,
+    // as `su -c` or `setsid` start a command: the terminal is no one's to control.
+    bool no_controlling_terminal = false;
+    bool stdin_stays_open = false;          // the pipe of stdin_text is not closed after its bytes
   };
 
   // With `marker`, the shell prints it after the program's end once asked to.
@@ -104,6 +108,7 @@ class ProbedRun {
     if (setup.flood) o.env.emplace_back("GUESS_PROBE_FLOOD", "1");
     if (setup.closed_fd >= 0) o.env.emplace_back("GUESS_PROBE_CLOSE", std::to_string(setup.closed_fd));
     if (!setup.umask.empty()) o.env.emplace_back("GUESS_PROBE_UMASK", setup.umask);
+    if (setup.stdin_stays_open) o.env.emplace_back("GUESS_PROBE_STDIN_OPEN", "1");
     for (const auto& e : setup.env) o.env.push_back(e);
     if (setup.typed_in_a_shell) {
       // bash as a user has it: job control on, the probe typed at its prompt.
@@ -114,6 +119,13 @@ class ProbedRun {
       EXPECT_TRUE(run_->wait_for_text("$")) << "the shell's prompt";
       run_->type(shell_quote(PROBE));
       run_->press("Enter");
+      return;
+    }
+    if (setup.no_controlling_terminal) {
+      const std::string script = dir_ + "/no_controlling_terminal.sh";
+      std::ofstream(script) << "#!/bin/sh\nexec setsid " << shell_quote(PROBE) << "\n";
+      std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+      run_ = std::make_unique<TmuxRun>(script, o);
       return;
     }
     if (!setup.in_background) {
@@ -532,6 +544,22 @@ void stop_bg_fg_then_play(ProbedRun& r, int stop_signal) {
   r.enter("exit");
 }
 
+// The Spanish program's game ended with 666.
+void quit_guess_in_guess_c(ProbedRun& r) {
+  at_menu(r, 12);
+  r.enter("1");
+  r.wait_for("Da un numero (1-100):");
+  r.enter("666");
+}
+
+// SIGTERM with an answer typed at the Swedish program's menu.
+void sigterm_while_a_line_is_typed(ProbedRun& r) {
+  at_menu(r, 18);
+  r.tmux().type("7");
+  r.wait_until([](const Screen& s) { return s.row(18).text == "-7"; }, "the typed answer");
+  r.signal(SIGTERM);
+}
+
 const std::vector<EndPath>& end_paths() {
   static const std::vector<EndPath> rows = {
       {"FarewellFinnishAfterTheLogo", {.program = "guess_a"},
@@ -574,12 +602,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) { expect_empty_screen(r); },
        Place{1, 1}},
       {"QuitGuess", {.program = "guess_c"},
-       [](ProbedRun& r) {
-         at_menu(r, 12);
-         r.enter("1");
-         r.wait_for("Da un numero (1-100):");
-         r.enter("666");
-       },
+       quit_guess_in_guess_c,
        End::exit_code, 0,
        [](ProbedRun& r) {
          const Screen s = r.tmux().capture();
@@ -632,12 +655,7 @@ const std::vector<EndPath>& end_paths() {
        },
        Place{20, 1}},
       {"SigtermWhileALineIsTyped", {.program = "guess_b"},
-       [](ProbedRun& r) {
-         at_menu(r, 18);
-         r.tmux().type("7");
-         r.wait_until([](const Screen& s) { return s.row(18).text == "-7"; }, "the typed answer");
-         r.signal(SIGTERM);
-       },
+       sigterm_while_a_line_is_typed,
        End::signal, SIGTERM,
        [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(18).text, "-7"); },
        Place{19, 1}},  // below the line, not behind it where its cursor stood
@@ -1035,6 +1053,32 @@ const std::vector<EndPath>& end_paths() {
          const Screen s = r.tmux().capture();
          EXPECT_NE(s.dump().find("GUESS_A : out of memory"), std::string::npos) << s.dump();
        }},
+      {"QuitGuessWithoutAControllingTerminal", {.program = "guess_c", .no_controlling_terminal = true},
+       quit_guess_in_guess_c,
+       End::exit_code, 0,
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Da un numero (1-100): 666"); },
+       Place{2, 1}},
+      {"SigtermWithoutAControllingTerminal", {.program = "guess_b", .no_controlling_terminal = true},
+       sigterm_while_a_line_is_typed,
+       End::signal, SIGTERM,
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(18).text, "-7"); },
+       Place{19, 1}},
+      // `guess_b > /dev/pts/N` with keys from a pipe, from another session.
+      {"EndOfKeysFromAPipeWithTheDisplayByRedirection",
+       {.program = "guess_b", .stdin_text = "1\n", .no_controlling_terminal = true},
+       [](ProbedRun&) {},
+       End::exit_code, 0,
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100):"); },
+       Place{2, 1}},
+      {"SigtermWithTheDisplayByRedirection",
+       {.program = "guess_b", .stdin_text = "", .no_controlling_terminal = true, .stdin_stays_open = true},
+       [](ProbedRun& r) {
+         at_menu(r, 18);
+         r.signal(SIGTERM);
+       },
+       End::signal, SIGTERM,
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(18).text, "-"); },
+       Place{19, 1}},
       {"TerminalClosedWhileStopped", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);

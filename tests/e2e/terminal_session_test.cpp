@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "e2e/tmux_harness.h"
+#include "support/pty_program.h"
 
 namespace guess::e2e {
 namespace {
@@ -414,6 +420,238 @@ TEST(TerminalE2E, WholeGameThroughPipesWritesThePlainLastScreen) {
   const std::string intro = run_command("printf '' | " + GUESS_A + " 2>&1", &status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(intro.substr(0, intro.find('\n')), FINNISH_TITLE);
+}
+
+// --- on pseudo-terminals: sessions without a controlling terminal, the
+// keys and the display apart, answers late at an end, stops in storms and
+// during a stalled write ---
+
+const std::string PROBE = GUESS_END_PROBE;
+constexpr std::string_view KEYPAD_OFF = "\x1b[?1l\x1b>";
+constexpr std::string_view SHOW_CURSOR = "\x1b[?25h";
+constexpr std::string_view QUESTIONS_END = "\x1b[c";  // the device attributes, asked last
+// The answers of an xterm to the start's questions.
+const std::string ANSWERS = std::string("\x1b]11;rgb:fafa/f0f0/e6e6\x1b\\") + "\x1b]12;rgb:1111/2222/3333\x1b\\" +
+                            "\x1bP1$r3 q\x1b\\" + "\x1b[?64;1;22c";
+
+test::PtySetup on_pty(std::vector<std::string> argv) {
+  return {std::move(argv),
+          {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}, {"GUESS_DRIVE_A", std::string(GUESS_DRIVE_A_DIR)}}};
+}
+
+char proc_state(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds timeout = 5s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!ok() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  return ok();
+}
+
+std::string tail_of(const std::string& s) { return testing::PrintToString(s.substr(s.size() > 300 ? s.size() - 300 : 0)); }
+
+// The menu drawn and its line waiting, the terminal raw.
+void at_the_menu(test::PtyProgram& run, const std::string& before) {
+  ASSERT_TRUE(run.read_until("3.", 10s)) << tail_of(run.output());
+  ASSERT_TRUE(run.read_until(std::string(SHOW_CURSOR), 5s, run.output().find("3."))) << tail_of(run.output());
+  ASSERT_TRUE(eventually([&] { return run.settings() != before; })) << "raw mode";
+}
+
+// The end gave the terminal back: its settings as at the start, the keypad
+// mode left and the cursor shown last.
+void expect_handed_back(test::PtyProgram& run, const std::string& before) {
+  EXPECT_EQ(run.display_settings(), before) << "the display's terminal";
+  EXPECT_EQ(run.settings(), before) << "the keys' terminal";
+  const std::string& out = run.output();
+  EXPECT_NE(out.find(KEYPAD_OFF, out.rfind("\x1b[?1h")), std::string::npos) << tail_of(out);
+  EXPECT_TRUE(out.ends_with(SHOW_CURSOR)) << tail_of(out);
+}
+
+// A session without a controlling terminal: the program alone (setsid), or
+// under the probe, whose child it is (as su -c runs a command), or with its
+// display given by redirection and keys from a pipe. Drawn on, raw, handed
+// back, at a regular end and after SIGTERM.
+TEST(NoControllingTerminal, DrawnOnAndHandedBack) {
+  struct Case {
+    const char* name;
+    bool under_probe;
+    bool piped_keys;  // through the probe
+  };
+  const Case cases[] = {{"setsid", false, false}, {"su -c", true, false}, {"by redirection", true, true}};
+  for (const Case& c : cases) {
+    for (const bool by_signal : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (by_signal ? ", SIGTERM" : ", the end"));
+      char tmpl[] = "/tmp/guess-session-XXXXXX";
+      ASSERT_NE(mkdtemp(tmpl), nullptr);
+      const std::string dir = tmpl;
+      test::PtySetup setup = on_pty({c.under_probe ? PROBE : GUESS_B});
+      setup.controlling = false;
+      if (c.under_probe) {
+        setup.env.push_back({"GUESS_PROBE_EXEC", GUESS_B});
+        setup.env.push_back({"GUESS_PROBE_DIR", dir});
+      }
+      if (c.piped_keys) {
+        // A game that the keys play to its end, or no key and a pipe that stays open.
+        setup.env.push_back({"GUESS_PROBE_STDIN", by_signal ? "" : "1\n666\n"});
+        if (by_signal) setup.env.push_back({"GUESS_PROBE_STDIN_OPEN", "1"});
+      }
+      test::PtyProgram run(setup);
+      ASSERT_TRUE(run.started());
+      const std::string before = run.settings();
+      // Keys that play a game at once may end it before the menu is drawn.
+      const bool played = c.piped_keys && !by_signal;
+      ASSERT_TRUE(run.read_until(played ? "Ge ett tal (1-100): 666" : "3.", 10s)) << "drawn: " << tail_of(run.output());
+      if (!played) {
+        ASSERT_TRUE(run.read_until(std::string(SHOW_CURSOR), 5s, run.output().find("3."))) << tail_of(run.output());
+        EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "raw mode";
+      }
+      pid_t program = run.pid();
+      if (c.under_probe) {
+        std::ifstream child(dir + "/child");
+        child >> program;
+      }
+      if (by_signal) {
+        ASSERT_EQ(kill(program, SIGTERM), 0);
+      } else if (!c.piped_keys) {
+        run.type("1\r");
+        ASSERT_TRUE(run.read_until("Ge ett tal (1-100):", 5s)) << tail_of(run.output());
+        run.type("666\r");
+      }
+      const int status = run.finish();
+      EXPECT_EQ(status, by_signal ? 128 + SIGTERM : 0);
+      expect_handed_back(run, before);
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  }
+}
+
+// Keys from one terminal, the display on another: the display is drawn and
+// both are handed back; nothing is written to the keys' terminal, and no
+// answer is left in the input of either.
+TEST(KeysAndDisplayApart, DrawnAndBothHandedBack) {
+  for (const bool by_signal : {false, true}) {
+    SCOPED_TRACE(by_signal ? "SIGTERM" : "the end");
+    test::PtySetup setup = on_pty({GUESS_B});
+    setup.display_apart = true;
+    test::PtyProgram run(setup);
+    ASSERT_TRUE(run.started());
+    const std::string before = run.settings();
+    ASSERT_EQ(run.display_settings(), before);
+    ASSERT_TRUE(run.read_until("3.", 10s)) << tail_of(run.output());
+    EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "the keys' terminal raw";
+    if (by_signal) {
+      kill(run.pid(), SIGTERM);
+    } else {
+      run.type("1\r");
+      ASSERT_TRUE(run.read_until("Ge ett tal (1-100):", 5s)) << tail_of(run.output());
+      run.type("666\r");
+      EXPECT_TRUE(run.read_until("666", 5s)) << "the keys typed on the one are shown on the other";
+    }
+    EXPECT_EQ(run.finish(), by_signal ? 128 + SIGTERM : 0);
+    expect_handed_back(run, before);
+    EXPECT_EQ(run.keys_terminal_output(), "") << "nothing for the keys' terminal";
+    EXPECT_EQ(run.output().find("\x1b[c"), std::string::npos) << "no question to the display";
+  }
+}
+
+// An end signal 0.1 s after the start, the terminal's answers 0.6 s after
+// it: the answers are read and dropped before the hand-back, and nothing is
+// left in the terminal's input for the shell.
+TEST(AnswersAtTheEnd, LateAnswersAreNotLeftForTheShell) {
+  test::PtySetup setup = on_pty({GUESS_B});
+  setup.keep_input = true;
+  const auto start = std::chrono::steady_clock::now();
+  test::PtyProgram run(setup);
+  ASSERT_TRUE(run.started());
+  const std::string before = run.settings();
+  ASSERT_TRUE(run.read_until(std::string(QUESTIONS_END), 5s)) << "the questions: " << tail_of(run.output());
+  std::this_thread::sleep_until(start + 100ms);
+  ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
+  std::this_thread::sleep_until(start + 600ms);
+  run.type(ANSWERS);
+  EXPECT_EQ(run.finish(), 128 + SIGTERM);
+  EXPECT_EQ(run.settings(), before);
+  EXPECT_EQ(run.left_in_input(), "") << "bytes the shell would read";
+  EXPECT_EQ(run.output().find("^["), std::string::npos) << "an answer echoed: " << tail_of(run.output());
+}
+
+// 200 stops and continues sent as fast as they go, the last a continue: the
+// program is never left stopped, takes the terminal again and plays on.
+TEST(StopsInOrder, AStormEndingWithAContinueLeavesTheProgramRunning) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    test::PtyProgram run(on_pty({GUESS_B}));
+    ASSERT_TRUE(run.started());
+    const std::string before = run.settings();
+    at_the_menu(run, before);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 200; ++i) {
+      // The last pair finds it running: both come before it looks.
+      if (i == 199) std::this_thread::sleep_for(30ms);
+      kill(run.pid(), SIGTSTP);
+      if (i % 7 == 0) std::this_thread::sleep_for(200us);
+      kill(run.pid(), SIGCONT);
+      if (i % 11 == 0) std::this_thread::sleep_for(300us);
+      // Unread, the program's redraws fill the terminal: it waits in its
+      // writes too, where both of a pair may come before it looks.
+    }
+    // Settled: running, not stopped, for a while.
+    const auto settle_end = std::chrono::steady_clock::now() + 5s;
+    auto running_since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < settle_end &&
+           std::chrono::steady_clock::now() - running_since < 300ms) {
+      run.read_some(5ms);
+      if (proc_state(run.pid()) == 'T') running_since = std::chrono::steady_clock::now();
+    }
+    ASSERT_NE(proc_state(run.pid()), 'T') << "left stopped after the last continue";
+    EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "raw mode again";
+    const std::size_t from = run.output().size();
+    run.type("3\r");
+    EXPECT_TRUE(run.read_until("Tack:", 5s, from)) << "still playing: " << tail_of(run.output());
+    kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.finish(), 128 + SIGTERM);
+    EXPECT_EQ(run.settings(), before);
+  }
+}
+
+// The echo of a key waits on a display that has stopped taking bytes: a
+// stop hands the terminal back within 100 ms all the same and stops; once
+// continued with the display taking bytes again, the game goes on.
+TEST(StopsInOrder, AStopDuringAStalledWriteHandsBackAtOnce) {
+  test::PtyProgram run(on_pty({GUESS_B}));
+  ASSERT_TRUE(run.started());
+  const std::string before = run.settings();
+  at_the_menu(run, before);
+  if (HasFatalFailure()) return;
+  run.type("1\r");
+  ASSERT_TRUE(run.read_until("Ge ett tal (1-100):", 5s)) << tail_of(run.output());
+  run.read_until_quiet(200ms, 2s);
+  ASSERT_TRUE(run.stop_output());
+  run.type("5");
+  std::this_thread::sleep_for(200ms);  // read, and its echo waiting in the write
+  ASSERT_NE(run.settings(), before);
+  const auto sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(kill(run.pid(), SIGTSTP), 0);
+  const bool handed_back = eventually([&] { return run.settings() == before && proc_state(run.pid()) == 'T'; }, 2s);
+  const auto took = std::chrono::steady_clock::now() - sent;
+  ASSERT_TRUE(handed_back) << "state " << proc_state(run.pid());
+  std::printf("# figure: a stop during a stalled write handed back and stopped in %.1f ms\n",
+              std::chrono::duration<double, std::milli>(took).count());
+  EXPECT_LT(took, GUESS_SANITIZED ? 150ms : 100ms);
+  ASSERT_TRUE(run.resume_output());
+  kill(run.pid(), SIGCONT);
+  EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "raw mode again";
+  const std::size_t from = run.output().size();
+  run.type("0\r");
+  EXPECT_TRUE(run.read_until("50", 5s, from)) << "the guess goes on: " << tail_of(run.output());
+  kill(run.pid(), SIGTERM);
+  EXPECT_EQ(run.finish(), 128 + SIGTERM);
+  EXPECT_EQ(run.settings(), before);
 }
 
 }  // namespace

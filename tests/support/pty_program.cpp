@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -52,12 +54,41 @@ PtyProgram::PtyProgram(const PtySetup& setup) {
   ws.ws_col = static_cast<unsigned short>(setup.cols);
   ws.ws_xpixel = static_cast<unsigned short>(setup.pixel_width);
   ws.ws_ypixel = static_cast<unsigned short>(setup.pixel_height);
-  pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+  int keys_master = -1, keys_slave = -1;
+  if (openpty(&keys_master, &keys_slave, nullptr, nullptr, &ws) != 0) return;
+  int display_master = keys_master, display_slave = keys_slave;
+  if (setup.display_apart && openpty(&display_master, &display_slave, nullptr, nullptr, &ws) != 0) {
+    close(keys_master);
+    close(keys_slave);
+    return;
+  }
+  pid_ = fork();
   if (pid_ == 0) {
+    // A session of its own, with the keys' terminal as its controlling one
+    // unless asked otherwise.
+    setsid();
+    if (setup.controlling) ioctl(keys_slave, TIOCSCTTY, 0);
+    dup2(keys_slave, STDIN_FILENO);
+    dup2(display_slave, STDOUT_FILENO);
+    dup2(display_slave, STDERR_FILENO);
+    for (int fd : {keys_master, keys_slave, display_master, display_slave})
+      if (fd > STDERR_FILENO) close(fd);
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
-  if (pid_ < 0) master_ = -1;
+  close(keys_slave);
+  if (display_slave != keys_slave) close(display_slave);
+  if (pid_ < 0) {
+    close(keys_master);
+    if (display_master != keys_master) close(display_master);
+    return;
+  }
+  master_ = keys_master;
+  display_ = display_master;
+  for (int fd : {master_, display_}) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  if (setup.keep_input) {
+    if (const char* name = ptsname(master_)) kept_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
 }
 
 PtyProgram::~PtyProgram() {
@@ -67,15 +98,16 @@ PtyProgram::~PtyProgram() {
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (master_ >= 0) close(master_);
+  for (int fd : {kept_, display_ != master_ ? display_ : -1, master_})
+    if (fd >= 0) close(fd);
 }
 
 std::size_t PtyProgram::read_some(std::chrono::milliseconds wait, std::size_t most) {
-  if (master_ < 0 || ended_) return 0;
-  pollfd p{master_, POLLIN, 0};
+  if (display_ < 0 || ended_) return 0;
+  pollfd p{display_, POLLIN, 0};
   if (poll(&p, 1, static_cast<int>(std::max<long long>(wait.count(), 0))) <= 0) return 0;
   char buf[65536];
-  const ssize_t n = read(master_, buf, std::min(most, sizeof buf));
+  const ssize_t n = read(display_, buf, std::min(most, sizeof buf));
   if (n <= 0) {
     ended_ = true;  // EIO once no one has the terminal open any more
     return 0;
@@ -87,7 +119,7 @@ std::size_t PtyProgram::read_some(std::chrono::milliseconds wait, std::size_t mo
 bool PtyProgram::read_until(std::string_view text, std::chrono::milliseconds timeout, std::size_t from) {
   const auto end = Clock::now() + timeout;
   while (output_.find(text, from) == std::string::npos) {
-    if (ended_ || master_ < 0 || Clock::now() >= end) return false;
+    if (ended_ || display_ < 0 || Clock::now() >= end) return false;
     read_some(std::chrono::milliseconds(remaining_ms(end)));
   }
   return true;
@@ -96,14 +128,14 @@ bool PtyProgram::read_until(std::string_view text, std::chrono::milliseconds tim
 void PtyProgram::read_until_quiet(std::chrono::milliseconds quiet, std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;
   auto last = Clock::now();
-  while (!ended_ && master_ >= 0 && Clock::now() < end && Clock::now() - last < quiet) {
+  while (!ended_ && display_ >= 0 && Clock::now() < end && Clock::now() - last < quiet) {
     if (read_some(std::chrono::milliseconds(10)) > 0) last = Clock::now();
   }
 }
 
 void PtyProgram::read_for(std::chrono::milliseconds time) {
   const auto end = Clock::now() + time;
-  while (!ended_ && master_ >= 0 && Clock::now() < end) read_some(std::chrono::milliseconds(remaining_ms(end)));
+  while (!ended_ && display_ >= 0 && Clock::now() < end) read_some(std::chrono::milliseconds(remaining_ms(end)));
   // Past the end of the output, the rest of the time passes all the same.
   std::this_thread::sleep_until(end);
 }
@@ -119,35 +151,96 @@ bool PtyProgram::type(std::string_view keys) {
 }
 
 void PtyProgram::hang_up() {
-  if (master_ >= 0) close(master_);
-  master_ = -1;
+  for (int fd : {kept_, display_ != master_ ? display_ : -1, master_})
+    if (fd >= 0) close(fd);
+  master_ = display_ = kept_ = -1;
   ended_ = true;
 }
 
-bool PtyProgram::stop_output() {
-  if (master_ < 0) return false;
-  const char* name = ptsname(master_);
+namespace {
+
+// The stop belongs to the terminal, not to the descriptor it is asked through: it lasts.
+bool flow(int master, int action) {
+  if (master < 0) return false;
+  const char* name = ptsname(master);
   if (name == nullptr) return false;
   const int terminal = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (terminal < 0) return false;
-  // The stop belongs to the terminal, not to this descriptor: it lasts.
-  const bool stopped = tcflow(terminal, TCOOFF) == 0;
+  const bool done = tcflow(terminal, action) == 0;
   close(terminal);
-  return stopped;
+  return done;
+}
+
+std::string termios_word(int fd) {
+  termios t{};
+  if (fd < 0 || tcgetattr(fd, &t) != 0) return "none";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lx:%lx:%lx:%lx", static_cast<unsigned long>(t.c_iflag),
+                static_cast<unsigned long>(t.c_oflag), static_cast<unsigned long>(t.c_cflag),
+                static_cast<unsigned long>(t.c_lflag));
+  std::string s = buf;
+  for (cc_t c : t.c_cc) {
+    std::snprintf(buf, sizeof buf, ":%x", static_cast<unsigned>(c));
+    s += buf;
+  }
+  return s;
+}
+
+// Everything readable on a descriptor now, without waiting.
+std::string read_now(int fd) {
+  std::string got;
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (fd >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+}  // namespace
+
+bool PtyProgram::stop_output() { return flow(display_, TCOOFF); }
+bool PtyProgram::resume_output() { return flow(display_, TCOON); }
+
+// The master side's settings are those of its terminal.
+std::string PtyProgram::settings() const { return termios_word(master_); }
+std::string PtyProgram::display_settings() const { return termios_word(display_); }
+
+std::string PtyProgram::keys_terminal_output() { return display_ != master_ ? read_now(master_) : std::string(); }
+
+std::string PtyProgram::left_in_input() {
+  termios before{};
+  if (kept_ < 0 || tcgetattr(kept_, &before) != 0) return {};
+  // Read byte by byte as they stand, not a line at a time, and not echoed.
+  termios raw = before;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(kept_, TCSANOW, &raw);
+  const std::string left = read_now(kept_);
+  tcsetattr(kept_, TCSANOW, &before);
+  return left;
 }
 
 int PtyProgram::finish(std::chrono::milliseconds timeout) {
   if (pid_ <= 0) return -1;
   const auto end = Clock::now() + timeout;
-  while (!ended_ && master_ >= 0 && Clock::now() < end) read_some(std::chrono::milliseconds(remaining_ms(end)));
+  // Until the output ends; where this side keeps the terminal open too, it
+  // never does: until the program has ended and then gone quiet.
+  while (!ended_ && display_ >= 0 && kept_ < 0 && Clock::now() < end)
+    read_some(std::chrono::milliseconds(remaining_ms(end)));
   int status = 0;
   for (;;) {
     const pid_t got = waitpid(pid_, &status, WNOHANG);
     if (got == pid_) break;
     if (got < 0 || Clock::now() >= end) return -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (kept_ >= 0) read_some(std::chrono::milliseconds(10));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   waited_ = true;
+  if (kept_ >= 0) read_until_quiet(std::chrono::milliseconds(100), std::chrono::seconds(2));
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

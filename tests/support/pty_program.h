@@ -20,6 +20,15 @@ struct PtySetup {
   std::vector<std::pair<std::string, std::optional<std::string>>> env = {};
   int rows = 25, cols = 80;
   int pixel_width = 0, pixel_height = 0;
+  // The program's session has no controlling terminal (as under setsid, or
+  // su -c): the terminal is its standard input and output all the same.
+  bool controlling = true;
+  // The display (standard output and error) is a second pseudo-terminal of
+  // its own; the keys come from the first, which is the controlling one.
+  bool display_apart = false;
+  // This side keeps the keys' terminal open too, so that what is left in its
+  // input after the program has ended can be read (left_in_input).
+  bool keep_input = false;
 };
 
 class PtyProgram {
@@ -34,8 +43,10 @@ class PtyProgram {
 
   bool started() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
-  // Everything read so far.
+  // Everything read so far from the display.
   const std::string& output() const { return output_; }
+  // With the display apart: what the program wrote to the keys' terminal.
+  std::string keys_terminal_output();
   // The terminal gave its last byte: the program and all it started have
   // let go of it, or it was hung up.
   bool output_ended() const { return ended_; }
@@ -63,9 +74,21 @@ class PtyProgram {
   // status, 128 + the signal that ended it, -1 when it has not ended in time
   // (the destructor kills it then).
   int finish(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Output taken again after stop_output.
+  bool resume_output();
+
+  // The settings of the keys' terminal and of the display's, as one
+  // comparable word ("none" when they cannot be read).
+  std::string settings() const;
+  std::string display_settings() const;
+  // With keep_input: the bytes still waiting in the keys' terminal's input,
+  // which a shell would read next (read without waiting; none left after).
+  std::string left_in_input();
 
  private:
-  int master_ = -1;
+  int master_ = -1;   // the keys' terminal
+  int display_ = -1;  // the display's: master_ itself unless apart
+  int kept_ = -1;     // keep_input: this side's descriptor of the keys' terminal
   pid_t pid_ = -1;
   bool ended_ = false, waited_ = false;
   std::string output_;

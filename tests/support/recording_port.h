@@ -105,6 +105,7 @@ struct RecordingPort : HostPort {
     raw = foreground;
   }
   bool needs_retake() const override { return !raw; }
+  void drop_answers_at_end() override { log.push_back("drop-answers"); }
   bool retake() override {
     if (!foreground) return false;
     log.push_back("retake");

@@ -14,6 +14,8 @@
 //   GUESS_PROBE_STDIN      if set: the program's standard input is a pipe
 //                          that receives these bytes and then ends
 //   GUESS_PROBE_STDOUT     if set: the program's standard output is this file
+//   GUESS_PROBE_STDIN_OPEN if set: that pipe stays open once its bytes are
+//                          sent, for as long as the program runs
 //   GUESS_PROBE_FLOOD      if set: the bytes of GUESS_PROBE_STDIN are sent
 //                          again and again, for as long as the program reads
 //   GUESS_PROBE_CLOSE      a standard descriptor (0 or 1) that the program
@@ -117,6 +119,7 @@ int main() {
   const std::string limit_text = take_env("GUESS_PROBE_LIMIT_S");
   const std::string ignore_text = take_env("GUESS_PROBE_IGNORE");
   const bool flood = !take_env("GUESS_PROBE_FLOOD").empty();
+  const bool keep_stdin_open = !take_env("GUESS_PROBE_STDIN_OPEN").empty();
   const std::string close_text = take_env("GUESS_PROBE_CLOSE");
   const std::string umask_text = take_env("GUESS_PROBE_UMASK");
   sigset_t ignored;
@@ -201,7 +204,7 @@ int main() {
     } else {
       write_all(feed[1], stdin_text);
     }
-    close(feed[1]);
+    if (!keep_stdin_open) close(feed[1]);
   }
 
   int status = 0;
