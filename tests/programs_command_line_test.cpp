@@ -10,6 +10,7 @@
 
 #include "console/line_editor.h"
 #include "programs/command_line.h"
+#include "support/every_edition.h"
 
 namespace guess {
 namespace {
@@ -219,6 +220,19 @@ TEST(Readme, SaysHowManyProgramsTheListHasAndNamesEach) {
   const std::string want = count + " terminal programs of one number-guessing game, in " +
                            number_in_words(languages.size()) + " languages: " + programs + ".";
   EXPECT_EQ(text.rfind("# Guess the number " + want, 0), 0u) << "the README's first sentence should read: " << want;
+}
+
+TEST(Readme, HintTableHasARowOfEveryProgramWithItsHints) {
+  std::ifstream in(GUESS_SOURCE_DIR "/README.md");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (const ListedEdition& e : LISTED_EDITIONS) {
+    const std::string start = "| `" + std::string(e.program) + "` | \"";
+    const auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    ASSERT_NE(row, lines.end()) << "no row of " << e.program << " in the README's hint table";
+    for (const std::string_view hint : {e.edition->messages.hint_lower, e.edition->messages.hint_higher})
+      EXPECT_NE(row->find("\"" + rows::utf8(hint)), std::string::npos) << e.program << ": " << rows::utf8(hint);
+  }
 }
 
 }  // namespace
