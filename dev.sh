@@ -71,12 +71,14 @@ install_missing() {  # install_missing <command>
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 
 presets_can_take_build() {  # a build/ made with another generator cannot be configured by a preset
+  [ -f build/CMakeCache.txt ] || return 0
   local made
-  made=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' build/CMakeCache.txt 2>/dev/null)
+  made=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' build/CMakeCache.txt)
   [ -z "$made" ] || [ "$made" = Ninja ] && return 0
   echo "build/ was made with $made; the presets build with Ninja: remove build/ and run $0 $1 again" >&2
   exit 1
 }
+
 # The build's jobs: ninja takes as many as there are processors itself.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
