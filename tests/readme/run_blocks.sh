@@ -101,9 +101,20 @@ check_output() {  # check_output <command in a block> <text its output holds>
   if [ -z "$o" ] || [ ! -f "$o" ]; then fail "no block runs '$1'"; return; fi
   grep -q -F -- "$2" "$o" || fail "'$1' did not show '$2': $(head -c 400 "$o")"
 }
-check_output "./dev.sh play" "Numeron arvaus peli v1,0"
-check_output "man -l build/man/guess.6" "guess_a"
-check_output "build/guess_b | cat" "Ulvred"
+# A text of an edition as its golden dump (tests/editions/) holds it: the
+# first non-empty one of the keys matching the pattern that is plain ASCII
+# (no \xNN), its blanks around it dropped.
+dump_text() {  # dump_text <program> <key pattern>
+  sed -n "s/^$2 = \"\\([^\\\\]*\\)\"\$/\\1/p" "$tree/tests/editions/$1.txt" | sed 's/^ *//; s/ *$//' | grep -m 1 . || true
+}
+check_text() {  # check_output with a text that must not be empty
+  if [ -z "$2" ]; then fail "no plain text in the dump to look for in the output of '$1'"; else check_output "$1" "$2"; fi
+}
+check_text "./dev.sh play" "$(dump_text guess_a title)"   # `play` starts guess_a
+for program in $(awk '{ print $1 }' "$tree/build/editions.txt"); do
+  check_output "man -l build/man/guess.6" "$program"
+done
+check_text "build/guess_b | cat" "$(dump_text guess_b 'farewell_lines\[[0-9]*\]')"
 for bmp in "$scratch/picture/LOGO.BMP" "$scratch/picture/my_drive/LOGO.BMP"; do
   [ -f "$bmp" ] || continue
   file "$bmp" | grep -q ' x 8,' || fail "the picture recipe made no 8-bit bitmap: $(file "$bmp")"
