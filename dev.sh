@@ -65,9 +65,20 @@ install_missing() {  # install_missing <command>
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
 }
 
-# The stages live in CMakePresets.json; a new build folder gets Ninja, one
-# made before (a plain `cmake -B build` makes Makefiles) keeps its generator.
+# The stages live in CMakePresets.json, whose configure presets all name
+# Ninja; `play`'s plain configure of a new build/ takes Ninja too, so that
+# the presets can take that folder over later.
 export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
+
+presets_can_take_build() {  # a build/ made with another generator cannot be configured by a preset
+  [ -f build/CMakeCache.txt ] || return 0
+  local made
+  made=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' build/CMakeCache.txt)
+  [ -z "$made" ] || [ "$made" = Ninja ] && return 0
+  echo "build/ was made with $made; the presets build with Ninja: remove build/ and run $0 $1 again" >&2
+  exit 1
+}
+
 # The build's jobs: ninja takes as many as there are processors itself.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 
@@ -96,10 +107,12 @@ case "${1:-play}" in
     exec "./build/guess_$edition"
     ;;
   check)
+    presets_can_take_build check
     install_missing check
     cmake --workflow --preset check
     ;;
   test)
+    presets_can_take_build test
     install_missing test
     cmake --workflow --preset test
     ;;

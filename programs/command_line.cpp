@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 #include "console/line_editor.h"
 
@@ -48,6 +49,27 @@ std::string presenter_list(const ProgramInfo& program) {
   return s;
 }
 
+// `lead` and the words, broken into lines of at most 79 columns, the lines
+// after the first indented as far as the words start.
+std::string wrapped(const std::string& lead, std::string_view words) {
+  constexpr std::size_t WIDTH = 79;
+  std::string s, line = lead;
+  bool empty = true;
+  while (!words.empty()) {
+    const std::size_t end = std::min(words.find(' '), words.size());
+    const std::string_view word = words.substr(0, end);
+    words.remove_prefix(std::min(end + 1, words.size()));
+    if (!empty && line.size() + 1 + word.size() > WIDTH) {
+      s += line + "\n";
+      line = std::string(lead.size(), ' ');
+      empty = true;
+    }
+    line += (empty ? "" : " ") + std::string(word);
+    empty = false;
+  }
+  return s + line + "\n";
+}
+
 }  // namespace
 
 std::string graphics_setting_warning(const ProgramInfo& program, const char* setting) {
@@ -79,6 +101,12 @@ std::vector<KeyHelp> key_help() {
   return rows;
 }
 
+std::string number_in_words(std::size_t n) {
+  constexpr std::string_view WORDS[] = {"no",    "one",  "two", "three", "four", "five",  "six",
+                                        "seven", "eight", "nine", "ten",  "eleven", "twelve"};
+  return n < std::size(WORDS) ? std::string(WORDS[n]) : std::to_string(n);
+}
+
 std::string version_text(const ProgramInfo& program) {
   return std::string(program.name) + " " + GUESS_VERSION + "\n";
 }
@@ -106,11 +134,9 @@ std::string help_text(const ProgramInfo& program) {
   }
   s += "  COLORTERM       truecolor or 24bit: the PC's exact colours; else 16 colours\n"
        "  TERM            the terminal's terminfo entry: what it can show and how\n";
-  s += "\nExit status:\n"
-       "  0  every end of the game\n"
-       "  1  a fatal error report, or out of memory\n"
-       "  2  a wrong command line\n"
-       "  Ended by a signal from outside, the program ends by that signal once the\n"
+  s += "\nExit status:\n";
+  for (const ExitStatus& e : EXIT_STATUSES) s += wrapped("  " + std::to_string(e.code) + "  ", e.when);
+  s += "  Ended by a signal from outside, the program ends by that signal once the\n"
        "  terminal has been handed back.\n";
   s += "\nOptions:\n"
        "  --help     shows this help\n"
@@ -127,7 +153,7 @@ CommandLine read_command_line(const ProgramInfo& program, std::span<const char* 
     const std::string_view a(arg);
     if (a == "--help" || a == "--version") continue;
     const std::string name(program.name);
-    c.exit_code = 2;
+    c.exit_code = EXIT_REFUSED_ARGUMENT;
     c.err = name + ": " + (a.starts_with('-') ? "unknown option '" : "unexpected argument '") + shown(a) + "'\n" +
             "Try '" + name + " --help' for more information.\n";
     return c;

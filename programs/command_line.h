@@ -38,6 +38,24 @@ std::string help_text(const ProgramInfo& program);
 std::string graphics_setting_warning(const ProgramInfo& program, const char* setting);
 std::string version_text(const ProgramInfo& program);
 
+// Every exit status of the programs and when it is given: for the help and
+// the manual page.
+struct ExitStatus {
+  int code;
+  std::string_view when;
+};
+inline constexpr int EXIT_REFUSED_ARGUMENT = 2;
+inline constexpr ExitStatus EXIT_STATUSES[] = {
+    {0, "every end of the game, and --help and --version"},
+    {1, "a fatal error report (\"... in module GUESS_A at address ...\"); out of memory, a terminal that "
+        "cannot position the cursor or another failure, each named in a line on standard error; the output of "
+        "--help or --version not written"},
+    {EXIT_REFUSED_ARGUMENT, "a refused argument: a line on standard error that names it and one that points to --help"},
+};
+
+// A count in words ("three"), for the texts that say how many programs there are.
+std::string number_in_words(std::size_t n);
+
 // The line editor's keys grouped by what they do, in the editor's order,
 // with the words that say it: for the help and the manual page.
 struct KeyHelp {

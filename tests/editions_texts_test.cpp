@@ -1,5 +1,5 @@
 // Every text of every edition against its golden dump (tests/editions/,
-// written by the edition_dump tool from the records): a changed text shows
+// written from the records by `cmake --build build --target edition_dumps`): a changed text shows
 // as a changed line of the dump, and an edition without a dump fails. And
 // what must hold for every text and parameter whatever it says.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editions/cp437_literal.h"
 #include "editions/edition.h"
 #include "support/edition_dump.h"
 
@@ -29,8 +30,8 @@ TEST(EditionTexts, EachEditionMatchesItsDump) {
     const std::string path = std::string(GUESS_SOURCE_DIR) + "/" + dump_path(e.program);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-      ADD_FAILURE() << "no dump " << dump_path(e.program) << ": write it with `build/tests/edition_dump . "
-                    << e.program << "` and read it";
+      ADD_FAILURE() << "no dump " << dump_path(e.program)
+                    << ": write it with `cmake --build build --target edition_dumps` and read it";
       continue;
     }
     std::stringstream kept;
@@ -39,7 +40,7 @@ TEST(EditionTexts, EachEditionMatchesItsDump) {
     for (std::size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
       const std::string w = i < want.size() ? want[i] : "(nothing)", g = i < got.size() ? got[i] : "(nothing)";
       EXPECT_EQ(g, w) << dump_path(e.program) << " line " << i + 1
-                      << " (if the record is right, write the dump again with build/tests/edition_dump)";
+                      << " (if the record is right, write the dump again: cmake --build build --target edition_dumps)";
     }
   }
 }
@@ -56,16 +57,11 @@ TEST(EditionTexts, NoTextHoldsAControlCharacter) {
   }
 }
 
-TEST(EditionTexts, SamplesReadAsCodePage437Bytes) {
-  // A few texts spelled out byte by byte, independent of the source literals.
-  EXPECT_EQ(FINNISH_EDITION.messages.guess_prompt, std::string_view("Sy\x94t\x84 jokin luku (1-100): "));
-  EXPECT_EQ(FINNISH_EDITION.messages.farewell_lines[5],
-            std::string_view("Kysele pelin teki\x84lt\x84 eli VEIMO HYRYN\x8ELT\x8E uusia pelej\x84."));
-  EXPECT_EQ(SWEDISH_EDITION.messages.farewell_lines[12],
-            std::string_view("      Dumaro Tolvarine........\x99versatte spelet till spanska"));
-  EXPECT_EQ(SWEDISH_EDITION.messages.menu_item_2, std::string_view("2. -Se spelg\x86ngens b\x84sta resultat"));
-  EXPECT_EQ(SPANISH_EDITION.messages.highlight_text, std::string_view("Veimo Hyryn\x84"));
-  EXPECT_EQ(FINNISH_EDITION.messages.logo_path, std::string_view("A:\\LOGO.BMP"));
+TEST(Cp437Literal, GivesTheCodePageBytesOfItsCharacters) {
+  // Spelled out byte by byte, independent of the table the literal reads.
+  EXPECT_EQ("äöåÄÖÜéñ¡"_cp437, std::string_view("\x84\x94\x86\x8E\x99\x9A\x82\xA4\xAD"));
+  EXPECT_EQ("A:\\LOGO.BMP (1-100): ~"_cp437, std::string_view("A:\\LOGO.BMP (1-100): ~"));
+  EXPECT_EQ(""_cp437, std::string_view());
 }
 
 TEST(EditionParameters, TheBuildLinksTheLogoWhereTheRecordDrawsIt) {

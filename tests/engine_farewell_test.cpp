@@ -4,21 +4,22 @@
 #include <string>
 #include <vector>
 
-#include "editions/cp437_literal.h"
-#include "support/program_run.h"
 #include "support/every_edition.h"
+#include "support/program_run.h"
 
 namespace guess {
 namespace {
 
+using rows::farewell_cursor_row;
+using rows::farewell_first_line;
+using rows::farewell_rows;
+using rows::text;
+using rows::trimmed;
 using testing::FinishedRun;
 using testing::run_with_keys;
-using testing::operator""_cp437s;
-
-std::string s(std::string_view v) { return std::string(v); }
 
 // A first game won with one try (at noon) and the name typed for the record.
-std::string record_by(std::string_view name) { return "1\r56\r" + s(name) + "\r"; }
+std::string record_by(std::string_view name) { return "1\r56\r" + text(name) + "\r"; }
 
 std::string name_of_length(std::size_t n) {
   std::string name;
@@ -29,134 +30,98 @@ std::string name_of_length(std::size_t n) {
 constexpr std::uint8_t GREEN = 0x02;
 constexpr std::uint8_t BLINKING_RED = 0x84;
 
-// Row `row` holds the blinking name from `col` on and everything else of the
-// row in colour 2.
-void expect_highlight(const FinishedRun& run, int row, int col, int length) {
+// The edition's highlight row holds the blinking name at its column and
+// everything else of the row in colour 2.
+void expect_highlight(const FinishedRun& run, const Edition& e) {
+  const int length = static_cast<int>(e.messages.highlight_text.size());
   for (int c = 1; c <= TEXT_COLUMNS; ++c) {
-    const bool in_name = c >= col && c < col + length;
-    EXPECT_EQ(run.attr(row, c), in_name ? BLINKING_RED : GREEN) << "row " << row << " column " << c;
+    const bool in_name = c >= e.highlight_col && c < e.highlight_col + length;
+    EXPECT_EQ(run.attr(e.highlight_row, c), in_name ? BLINKING_RED : GREEN)
+        << "row " << e.highlight_row << " column " << c;
   }
 }
 
-struct FarewellTexts {
-  const Edition* edition;
-  std::string_view first_line_no_name;
-  std::string_view first_line_named;  // the holder's name is "Pelaaja"
-  std::string_view row4;
-  int name_col, name_length;
-  int cursor_row;  // after the name (and the empty line where the edition prints it)
-};
-
-const FarewellTexts farewells[] = {
-    {&FINNISH_EDITION, "Sinun kannattaa lukea allaoleva teksti moneen kertaan :"_cp437,
-     "Pelaaja, kannattaa lukea allaoleva teksti moneen kertaan :"_cp437,
-     "Kannattaa kokeilla muitakin Veimo Hyrynän tekemiä pelejä."_cp437, 29, 13, 6},
-    {&SWEDISH_EDITION, "Du borde läsa nedanstående text flera gånger :"_cp437,
-     "Pelaaja, borde läsa nedanstående text flera gånger :"_cp437,
-     "Det lönar sig också att prova andra av Veimo Hyrynä gjorda spel."_cp437, 40, 12, 6},
-    {&SPANISH_EDITION, " lee oluchas veces:", "Pelaaja lee oluchas veces:",
-     "Tiene que probar algunos juegos de  Veimo Hyrynä"_cp437, 37, 12, 5},
-};
-
-TEST(Farewell, EveryEditionHasItsTexts) {
-  EXPECT_TRUE(has_a_row_for_every_edition(farewells, &FarewellTexts::edition));
+std::string highlight_row_of(const Edition& e) {
+  return trimmed(farewell_rows(e).at(static_cast<std::size_t>(e.highlight_row - 1)));
 }
 
 TEST(Farewell, ScreenWithAndWithoutAName) {
-  for (const FarewellTexts& f : farewells) {
-    const Edition& e = *f.edition;
+  for (const Edition* edition : ALL_EDITIONS) {
+    const Edition& e = *edition;
     SCOPED_TRACE(std::string(e.module_name));
     const struct {
       std::string keys;
-      std::string_view first_line;
+      std::string_view holder;
     } cases[] = {
-        {"3\r", f.first_line_no_name},
-        {record_by("Pelaaja") + "3\r", f.first_line_named},
+        {"3\r", ""},
+        {record_by("Pelaaja") + "3\r", "Pelaaja"},
         // A holder who typed no name is greeted like nobody.
-        {record_by("") + "3\r", f.first_line_no_name},
+        {record_by("") + "3\r", ""},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.keys);
       const auto run = run_with_keys(e, c.keys);
       ASSERT_TRUE(run->ran_out_of_keys());  // in the key wait
-      std::vector<std::string> rows{s(c.first_line)};
-      for (std::string_view line : e.messages.farewell_lines) rows.emplace_back(line);
-      rows[3] = s(f.row4);
-      testing::expect_screen(*run, rows);
-      expect_highlight(*run, 4, f.name_col, f.name_length);
-      EXPECT_EQ(run->cursor_row(), f.cursor_row);
+      testing::expect_screen(*run, farewell_rows(e, c.holder));
+      expect_highlight(*run, e);
+      EXPECT_EQ(run->cursor_row(), farewell_cursor_row(e));
       EXPECT_EQ(run->cursor_col(), 1);
       EXPECT_EQ(run->console.state().foreground, 20);
     }
   }
 }
 
-TEST(Farewell, FinnishGapKeepsOneBlankOnEachSideOfTheName) {
-  const auto run = run_with_keys(FINNISH_EDITION, "3\r");
-  EXPECT_EQ(run->console.text().cell(4, 28).ch, ' ');
-  EXPECT_EQ(run->console.text().cell(4, 42).ch, ' ');
-  EXPECT_EQ(run->console.text().cell(4, 29).ch, 'V');
-  EXPECT_EQ(run->console.text().cell(4, 41).ch, 0x6E);  // the "n" behind the 84h
-  EXPECT_EQ(run->console.text().cell(4, 40).ch, 0x84);
-  EXPECT_EQ(run->row(21), "");
-  EXPECT_EQ(run->row(20), "                               Beta testaaja");
+TEST(Farewell, TheNameStandsInItsGapWithABlankOnEachSide) {
+  for (const Edition* e : ALL_EDITIONS) {
+    SCOPED_TRACE(std::string(e->module_name));
+    const auto run = run_with_keys(*e, "3\r");
+    const std::string_view name = e->messages.highlight_text;
+    const int last = e->highlight_col + static_cast<int>(name.size()) - 1;
+    EXPECT_EQ(run->console.text().cell(e->highlight_row, e->highlight_col - 1).ch, ' ');
+    if (last < TEXT_COLUMNS) {
+      EXPECT_EQ(run->console.text().cell(e->highlight_row, last + 1).ch, ' ');
+    }
+    for (int c = e->highlight_col; c <= last; ++c)
+      EXPECT_EQ(run->console.text().cell(e->highlight_row, c).ch,
+                static_cast<std::uint8_t>(name[static_cast<std::size_t>(c - e->highlight_col)]))
+          << "column " << c;
+  }
 }
 
 TEST(Farewell, LongSubjectPushesTheRowsDown) {
-  const struct {
-    const Edition* edition;
-    std::size_t name_length;
-    std::vector<std::string> first_rows;  // rows 1 to 6
-  } table[] = {
-      // The longest names whose first line still fits on row 1.
-      {&FINNISH_EDITION, 29,
-       {name_of_length(29) + ", kannattaa lukea allaoleva teksti moneen kertaan :"_cp437s, "", "",
-        "Kannattaa kokeilla muitakin Veimo Hyrynän tekemiä pelejä."_cp437s,
-        "Peleissä ei pitäisi olla BUGEJA :)"_cp437s,
-        "Peli on varmasti suomalainen tuote (jota kannattaa suosia)"}},
-      // One more: the tail starts on row 2, the name lands on an empty row 4
-      // and the gap on row 5 stays empty.
-      {&FINNISH_EDITION, 30,
-       {name_of_length(30) + ",", " kannattaa lukea allaoleva teksti moneen kertaan :", "",
-        std::string(28, ' ') + "Veimo Hyrynän"_cp437s,
-        "Kannattaa kokeilla muitakin               tekemiä pelejä."_cp437s,
-        "Peleissä ei pitäisi olla BUGEJA :)"_cp437s}},
-      // A subject of two rows, and the tail on the third.
-      {&FINNISH_EDITION, 150,
-       {name_of_length(150).substr(0, 80), name_of_length(150).substr(80) + ",",
-        " kannattaa lukea allaoleva teksti moneen kertaan :", std::string(28, ' ') + "Veimo Hyrynän"_cp437s, "",
-        "Kannattaa kokeilla muitakin               tekemiä pelejä."_cp437s}},
-      {&SWEDISH_EDITION, 35,
-       {name_of_length(35) + ", borde läsa nedanstående text flera gånger :"_cp437s, "", "",
-        "Det lönar sig också att prova andra av Veimo Hyrynä gjorda spel."_cp437s,
-        "Det borde inte finnas några buggar i spelen :)"_cp437s,
-        "Spelet är garanterad finsk kvalitet (vilket man borde föredra)"_cp437s}},
-      {&SWEDISH_EDITION, 36,
-       {name_of_length(36) + ",", " borde läsa nedanstående text flera gånger :"_cp437s, "",
-        std::string(39, ' ') + "Veimo Hyrynä"_cp437s,
-        "Det lönar sig också att prova andra av              gjorda spel."_cp437s,
-        "Det borde inte finnas några buggar i spelen :)"_cp437s}},
-      {&SPANISH_EDITION, 61,
-       {name_of_length(61) + " lee oluchas veces:", "", "", "Tiene que probar algunos juegos de  Veimo Hyrynä"_cp437s,
-        "", "El juego hecho ole cuolquer idioma."}},
-      {&SPANISH_EDITION, 62,
-       {name_of_length(62), " lee oluchas veces:", "", std::string(36, ' ') + "Veimo Hyrynä"_cp437s,
-        "Tiene que probar algunos juegos de", ""}},
-  };
-  for (const auto& t : table) {
-    const Edition& e = *t.edition;
-    SCOPED_TRACE(std::string(e.module_name) + " name of " + std::to_string(t.name_length));
-    const auto run = run_with_keys(e, record_by(name_of_length(t.name_length)) + "3\r");
-    ASSERT_TRUE(run->ran_out_of_keys());
-    for (int r = 1; r <= 6; ++r) {
-      std::string expected = t.first_rows[static_cast<std::size_t>(r - 1)];
-      while (!expected.empty() && expected.back() == ' ') expected.pop_back();
-      EXPECT_EQ(run->row(r), expected) << "row " << r;
+  for (const Edition* edition : ALL_EDITIONS) {
+    const Edition& e = *edition;
+    const MessageTable& m = e.messages;
+    // The longest name whose first line still fits on row 1.
+    const int fits = TEXT_COLUMNS - static_cast<int>(m.farewell_name_suffix.size() + m.farewell_tail.size());
+    ASSERT_GT(fits, 0) << e.module_name;
+    const std::string longest = name_of_length(static_cast<std::size_t>(fits));
+    const std::string one_more = name_of_length(static_cast<std::size_t>(fits) + 1);
+    // A subject of two rows whose tail does not fit behind it.
+    const std::string two_rows = name_of_length(150);
+    const std::string two_rows_subject = two_rows + text(m.farewell_name_suffix);
+    ASSERT_LE(two_rows_subject.size(), 2u * TEXT_COLUMNS);
+    ASSERT_GT(two_rows_subject.size() - TEXT_COLUMNS + m.farewell_tail.size(), std::size_t{TEXT_COLUMNS});
+    const struct {
+      std::string name;
+      std::vector<std::string> first_lines;  // the rows of the first line
+    } cases[] = {
+        {longest, {farewell_first_line(e, longest)}},
+        // One more: the tail starts on row 2, and every row below moves down.
+        {one_more, {one_more + text(m.farewell_name_suffix), text(m.farewell_tail)}},
+        {two_rows, {two_rows_subject.substr(0, TEXT_COLUMNS), two_rows_subject.substr(TEXT_COLUMNS), text(m.farewell_tail)}},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(e.module_name) + " name of " + std::to_string(c.name.size()));
+      const auto run = run_with_keys(e, record_by(c.name) + "3\r");
+      ASSERT_TRUE(run->ran_out_of_keys());
+      // The name is still written at its fixed place, whatever was printed there.
+      const std::vector<std::string> want = farewell_rows(e, c.first_lines);
+      for (int r = 1; r <= 6; ++r) EXPECT_EQ(run->row(r), trimmed(want.at(static_cast<std::size_t>(r - 1)))) << "row " << r;
+      expect_highlight(*run, e);
+      EXPECT_EQ(run->cursor_row(), farewell_cursor_row(e));
+      EXPECT_EQ(run->cursor_col(), 1);
     }
-    // Still at its fixed place, whatever stands there.
-    expect_highlight(*run, 4, e.highlight_col, static_cast<int>(e.messages.highlight_text.size()));
-    EXPECT_EQ(run->cursor_row(), e.blank_after_highlight ? 6 : 5);
-    EXPECT_EQ(run->cursor_col(), 1);
   }
 }
 
@@ -172,13 +137,13 @@ LogoCalls logo_calls;
 void recording_logo(const Edition& edition, Console& console) {
   ++logo_calls.count;
   logo_calls.edition = &edition;
-  logo_calls.row4 = console.text().row_text(4);
+  logo_calls.row4 = console.text().row_text(edition.highlight_row);
   logo_calls.keys_left = static_cast<HeadlessHost&>(console.host()).keys_left();
 }
 
 TEST(Farewell, KeyEndsEachEditionItsOwnWay) {
-  for (const FarewellTexts& f : farewells) {
-    const Edition& e = *f.edition;
+  for (const Edition* edition : ALL_EDITIONS) {
+    const Edition& e = *edition;
     SCOPED_TRACE(std::string(e.module_name));
     logo_calls = {};
     // The key "k" ends the wait; "z" behind it is never read.
@@ -188,34 +153,40 @@ TEST(Farewell, KeyEndsEachEditionItsOwnWay) {
     EXPECT_EQ(run->end.exit_code, 0);
     EXPECT_EQ(run->host.keys_left(), 1u);
     if (e.shows_logo) {
-      // Finnish: the logo comes after the key, on the farewell screen as it stood.
+      // The logo comes after the key, on the farewell screen as it stood.
       EXPECT_EQ(logo_calls.count, 1);
       EXPECT_EQ(logo_calls.edition, &e);
-      EXPECT_EQ(logo_calls.row4, f.row4);
+      EXPECT_EQ(logo_calls.row4, e.clear_at_end ? "" : highlight_row_of(e));
       EXPECT_EQ(logo_calls.keys_left, 1u);
     } else {
       EXPECT_EQ(logo_calls.count, 0);
     }
     if (e.clear_at_end) {
-      // Spanish: the screen is empty when the program has ended.
+      // The screen is empty when the program has ended.
       testing::expect_screen(*run, {});
       EXPECT_EQ(run->cursor_row(), 1);
       EXPECT_EQ(run->cursor_col(), 1);
     } else {
-      // Finnish and Swedish: the farewell screen stays, the name still blinking.
-      EXPECT_EQ(run->row(1), f.first_line_no_name);
-      EXPECT_EQ(run->row(4), f.row4);
-      expect_highlight(*run, 4, f.name_col, f.name_length);
+      // The farewell screen stays, the name still blinking.
+      testing::expect_screen(*run, farewell_rows(e));
+      expect_highlight(*run, e);
     }
   }
 }
 
-TEST(Farewell, FinnishEndsWithoutALogoDisplayToo) {
-  // The Finnish record with no logo display given still ends after the key.
-  const auto run = run_with_keys(FINNISH_EDITION, "3\rk");
-  EXPECT_FALSE(run->ran_out_of_keys());
-  EXPECT_EQ(run->end.kind, ProgramEnd::Kind::normal);
-  EXPECT_EQ(run->row(4), "Kannattaa kokeilla muitakin Veimo Hyrynän tekemiä pelejä."_cp437);
+TEST(Farewell, AnEditionWithTheLogoEndsWithoutALogoDisplayToo) {
+  // Its record with no logo display given still ends after the key.
+  int with_logo = 0;
+  for (const Edition* e : ALL_EDITIONS) {
+    if (!e->shows_logo) continue;
+    ++with_logo;
+    SCOPED_TRACE(std::string(e->module_name));
+    const auto run = run_with_keys(*e, "3\rk");
+    EXPECT_FALSE(run->ran_out_of_keys());
+    EXPECT_EQ(run->end.kind, ProgramEnd::Kind::normal);
+    EXPECT_EQ(run->row(e->highlight_row), e->clear_at_end ? "" : highlight_row_of(*e));
+  }
+  if (with_logo == 0) GTEST_SKIP() << "no edition of the list draws the logo";
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "console/line_editor.h"
 #include "programs/command_line.h"
+#include "support/every_edition.h"
 
 namespace guess {
 namespace {
@@ -105,7 +108,7 @@ TEST(CommandLine, HelpNamesEveryEditingKeyAndOnlyTheProgramsOwnSettings) {
   for (const std::string* text : {&a, &b}) {
     EXPECT_NE(text->find("COLORTERM"), std::string::npos);
     EXPECT_NE(text->find("  TERM "), std::string::npos);
-    EXPECT_NE(text->find("  2  a wrong command line"), std::string::npos);
+    EXPECT_NE(text->find("  2  a refused argument"), std::string::npos);
     std::size_t start = 0;
     for (std::size_t end; (end = text->find('\n', start)) != std::string::npos; start = end + 1)
       EXPECT_LE(end - start, 79u) << text->substr(start, end - start);
@@ -166,6 +169,69 @@ TEST(CommandLine, AGraphicsSettingThatNamesNoPresenterIsWarnedOfInOneSafeLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting ? c.setting : "(unset)");
     EXPECT_EQ(graphics_setting_warning(*c.program, c.setting), c.warning);
+  }
+}
+
+}  // namespace
+}  // namespace guess
+
+namespace guess {
+namespace {
+
+TEST(CommandLine, HelpListsEveryExitStatusTheProgramsGive) {
+  // What program_main returns: 0, 1 for a fatal error report, for memory run
+  // out, for a terminal refused and for a failure it reports, 2 for a refusal.
+  const std::string help = help_text(SWEDISH);
+  const std::string section = help.substr(help.find("\nExit status:\n"));
+  std::vector<int> codes;
+  for (const ExitStatus& s : EXIT_STATUSES) {
+    codes.push_back(s.code);
+    EXPECT_NE(section.find("\n  " + std::to_string(s.code) + "  "), std::string::npos) << s.code;
+  }
+  EXPECT_EQ(codes, (std::vector<int>{0, 1, 2}));
+  std::string flat;  // the section's words with its line breaks as blanks
+  for (std::size_t i = 0; i < section.size(); ++i) {
+    if (section[i] == '\n' || section[i] == ' ') {
+      if (flat.empty() || flat.back() != ' ') flat += ' ';
+    } else {
+      flat += section[i];
+    }
+  }
+  for (const char* when : {"fatal error report", "out of memory", "cannot position the cursor", "refused argument"})
+    EXPECT_NE(flat.find(when), std::string::npos) << when;
+  EXPECT_EQ(read(SWEDISH, {"x"}).exit_code, EXIT_REFUSED_ARGUMENT);
+}
+
+TEST(Readme, SaysHowManyProgramsTheListHasAndNamesEach) {
+  std::ifstream in(GUESS_SOURCE_DIR "/README.md");
+  std::string text, line;
+  while (std::getline(in, line))
+    if (!line.empty()) text += (text.empty() ? "" : " ") + line;
+  std::vector<std::string_view> languages;
+  std::string programs;
+  for (std::size_t i = 0; i < LISTED_EDITIONS.size(); ++i) {
+    const ListedEdition& e = LISTED_EDITIONS[i];
+    if (std::find(languages.begin(), languages.end(), e.language) == languages.end()) languages.push_back(e.language);
+    if (i > 0) programs += i + 1 == LISTED_EDITIONS.size() ? " and " : ", ";
+    programs += "`" + std::string(e.program) + "` (" + std::string(e.language) + ")";
+  }
+  std::string count = number_in_words(LISTED_EDITIONS.size());
+  count.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(count.front())));
+  const std::string want = count + " terminal programs of one number-guessing game, in " +
+                           number_in_words(languages.size()) + " languages: " + programs + ".";
+  EXPECT_EQ(text.rfind("# Guess the number " + want, 0), 0u) << "the README's first sentence should read: " << want;
+}
+
+TEST(Readme, HintTableHasARowOfEveryProgramWithItsHints) {
+  std::ifstream in(GUESS_SOURCE_DIR "/README.md");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  for (const ListedEdition& e : LISTED_EDITIONS) {
+    const std::string start = "| `" + std::string(e.program) + "` | \"";
+    const auto row = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    ASSERT_NE(row, lines.end()) << "no row of " << e.program << " in the README's hint table";
+    for (const std::string_view hint : {e.edition->messages.hint_lower, e.edition->messages.hint_higher})
+      EXPECT_NE(row->find("\"" + rows::utf8(hint)), std::string::npos) << e.program << ": " << rows::utf8(hint);
   }
 }
 

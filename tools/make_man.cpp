@@ -1,7 +1,8 @@
 // Writes the manual page from its template: the version, the installed
-// drive A: folder, the editing keys, as the programs' help lists them, and
-// the programs of the editions' list.
+// drive A: folder, the editing keys and the exit statuses, as the programs'
+// help lists them, and the programs of the editions' list and their count.
 //   make_man <template> <output> <version> <drive A: folder>
+#include <cctype>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -26,6 +27,11 @@ std::string roff(std::string_view text) {
       s += ch;
     }
   }
+  return s;
+}
+
+std::string capitalized(std::string s) {
+  if (!s.empty()) s.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(s.front())));
   return s;
 }
 
@@ -60,7 +66,13 @@ int main(int argc, char** argv) {
           "At the end it shows the logo picture\n.I LOGO.BMP\nfrom drive A: in the graphics mode, after the farewell screen, "
           "once a key\nhas been pressed there.\n";
   }
+  std::string exit_status;
+  for (const guess::ExitStatus& s : guess::EXIT_STATUSES)
+    exit_status += ".TP\n.B " + std::to_string(s.code) + "\n" + roff(capitalized(std::string(s.when))) + ".\n";
+  const std::string count = capitalized(guess::number_in_words(guess::LISTED_EDITIONS.size()));
   std::string page = text.str();
+  replace_all(page, "@EDITION_COUNT@", count);
+  replace_all(page, "@EXIT_STATUS@\n", exit_status);
   replace_all(page, "@PROGRAMS@", programs);
   replace_all(page, "@SYNOPSIS@\n", synopsis);
   replace_all(page, "@EDITIONS@\n", editions);

@@ -16,56 +16,72 @@
 namespace guess::e2e {
 namespace {
 
+// What a program shows, as the terminal shows it (UTF-8), from its record.
 struct PlayTexts {
-  const char* program;
+  explicit PlayTexts(const ListedEdition& listed);
+
+  std::string program;
+  const Edition* edition;
   int prompt_row;  // the menu prompt of the first screen
   std::string title;
   std::string guess_prompt;  // as shown, blanks at the end dropped
   std::string hint_lower;
   std::string hint_higher;
-  bool hint_shows_guess;
-  bool win_shows_secret;
   std::string win_prefix;
   std::string win_suffix;
   std::string name_prompt;
   std::string menu_heading;
   std::string record_heading;
-  std::string record_suffix_one;
-  std::string record_suffix_many;
   std::string farewell_line;  // row 1 with the name "Pelaaja"
-  std::string farewell_row4;
+  std::string farewell_row;   // the row of the blinking name
   int name_col, name_length;
   std::string first_rule, last_rule;
-  int last_credit_row;
+  int last_credit_row;  // the farewell's last row that is not empty
   std::string last_credit;
+  // The farewell screen is left standing at the end: the screen is not
+  // cleared after the key, and no logo takes the terminal to graphics and back.
+  bool farewell_stays;
 };
 
-const PlayTexts editions[] = {
-    {"guess_a", 18, "Numeron arvaus peli v1,0", "Syötä jokin luku (1-100):", "Luku on pienempi kuin",
-     "Luku on suurempi kuin", true, false, "Arvasit luvun oikein", ". yrityksellä", "Nimesi?:",
-     "Mitä haluat tehdä :", "Tämän pelikerran paras tulos:", ". arvauskerta", ". arvauskertaa",
-     "Pelaaja, kannattaa lukea allaoleva teksti moneen kertaan :",
-     "Kannattaa kokeilla muitakin Veimo Hyrynän tekemiä pelejä.", 29, 13,
-     "- Peli arpoo luvun yhdestä sataan (1-100).", "* Huom! Listat nollautuvat kun sammutat pelin", 20,
-     "                               Beta testaaja"},
-    {"guess_b", 18, "Nummer gissnings spel v1,0", "Ge ett tal (1-100):", "Talet är mindre än", "Talet är större än",
-     true, false, "Du gissade rätt med", ". försök.", "Ditt namn?:", "Vad vill du göra :",
-     "Den här spelgångens bästa resultat:", ". försök", ". försök",
-     "Pelaaja, borde läsa nedanstående text flera gånger :",
-     "Det lönar sig också att prova andra av Veimo Hyrynä gjorda spel.", 40, 12,
-     "- Spelet lottar ett nummer från ett till hundra (1-100).", "* OBS! Listan nollas då du stänger spelet", 16,
-     "                              Beta-testare"},
-    {"guess_c", 12, "Adivinar el numero del juego v1,0", "Da un numero (1-100):", "Numero es chiquito",
-     "Numero es grande", false, true, "verda dero numero!!! (", ". por)", "Como te llama?:", "Que quieres hacer :",
-     "Mejor resultado:", ". por", ". por", "Pelaaja lee oluchas veces:",
-     "Tiene que probar algunos juegos de  Veimo Hyrynä", 37, 12,
-     "- El juego rifa el numero uno hasta el cien (1-100).", "  tiene que adiuinor.", 13,
-     "    Ulvred Grimlaven........Yo Tradusi en sueco"},
-};
+PlayTexts::PlayTexts(const ListedEdition& listed)
+    : program(listed.program), edition(listed.edition) {
+  using rows::trimmed;
+  using rows::utf8;
+  const Edition& e = *edition;
+  const MessageTable& m = e.messages;
+  prompt_row = static_cast<int>(rows::first_screen_rows(e).size());
+  title = utf8(m.title);
+  guess_prompt = trimmed(utf8(m.guess_prompt));
+  hint_lower = utf8(m.hint_lower);
+  hint_higher = utf8(m.hint_higher);
+  win_prefix = utf8(m.win_prefix);
+  win_suffix = utf8(m.win_suffix);
+  name_prompt = utf8(m.name_prompt);
+  menu_heading = utf8(m.menu_heading);
+  record_heading = utf8(m.record_heading);
+  const std::vector<std::string> farewell = rows::farewell_rows(e, "Pelaaja");
+  farewell_line = trimmed(utf8(farewell.front()));
+  farewell_row = trimmed(utf8(farewell.at(static_cast<std::size_t>(e.highlight_row - 1))));
+  name_col = e.highlight_col;
+  name_length = static_cast<int>(m.highlight_text.size());
+  first_rule = utf8(m.rules_lines.front());
+  last_rule = utf8(m.rules_lines.back());
+  last_credit_row = static_cast<int>(farewell.size());
+  while (last_credit_row > 1 && trimmed(farewell.at(static_cast<std::size_t>(last_credit_row - 1))).empty())
+    --last_credit_row;
+  last_credit = trimmed(utf8(farewell.at(static_cast<std::size_t>(last_credit_row - 1))));
+  farewell_stays = !e.clear_at_end && !e.shows_logo;
+}
+
+std::vector<PlayTexts> every_program() {
+  std::vector<PlayTexts> all;
+  for (const ListedEdition& e : LISTED_EDITIONS) all.emplace_back(e);
+  return all;
+}
 
 void PrintTo(const PlayTexts& t, std::ostream* os) { *os << t.program; }
 
-std::string program_path(const char* name) { return std::string(GUESS_BIN_DIR) + "/" + name; }
+std::string program_path(const std::string& name) { return std::string(GUESS_BIN_DIR) + "/" + name; }
 
 // Polls the screen until `ok` holds; fails the test with the last screen on timeout.
 Screen wait_for_screen(TmuxRun& run, const std::function<bool(const Screen&)>& ok, const std::string& what) {
@@ -138,7 +154,7 @@ TEST_P(PlayThrough, FromFirstScreenToTheEnd) {
     if (screen.row(2).text == t.guess_prompt && screen.row(prompt_row).text != typed) {
       // The row ends with the guess in list format where the edition shows it.
       const std::string hint = screen.row(1).text;
-      const std::string shown = t.hint_shows_guess ? " " + std::to_string(guess) : "";
+      const std::string shown = t.edition->hint_shows_guess ? " " + std::to_string(guess) : "";
       if (starts_with(hint, t.hint_lower)) {
         EXPECT_EQ(hint, t.hint_lower + shown);
         high = guess - 1;
@@ -152,7 +168,7 @@ TEST_P(PlayThrough, FromFirstScreenToTheEnd) {
     secret = guess;
     break;
   }
-  std::string win = (t.win_shows_secret ? number(secret) : "") + t.win_prefix + number(tries) + t.win_suffix;
+  std::string win = (t.edition->win_shows_secret ? number(secret) : "") + t.win_prefix + number(tries) + t.win_suffix;
   EXPECT_EQ(screen.row(prompt_row + 1).text, "");
   EXPECT_EQ(screen.row(prompt_row + 2).text, win);
 
@@ -170,9 +186,7 @@ TEST_P(PlayThrough, FromFirstScreenToTheEnd) {
   run.type("2");
   run.press("Enter");
   screen = wait_for_screen(run, [&](const Screen& s) { return s.row(2).text == t.record_heading; }, "the best result");
-  const std::string dots(28, '.');
-  EXPECT_EQ(screen.row(4).text,
-            "1 Pelaaja" + dots + number(tries) + (tries == 1 ? t.record_suffix_one : t.record_suffix_many));
+  EXPECT_EQ(screen.row(4).text, rows::trimmed(rows::utf8(rows::record_row(*t.edition, tries, "Pelaaja"))));
   run.type("x");
   wait_for_screen(run, [&](const Screen& s) { return s.row(2).text == t.menu_heading && s.row(6).text == "-"; },
                   "the menu after the best result");
@@ -181,15 +195,17 @@ TEST_P(PlayThrough, FromFirstScreenToTheEnd) {
   run.type("3");
   run.press("Enter");
   screen = wait_for_screen(run, [&](const Screen& s) { return s.row(1).text == t.farewell_line; }, "the farewell");
-  screen = wait_for_screen(run, [&](const Screen& s) { return s.row(4).text == t.farewell_row4; }, "the blinking name");
+  const int name_row = t.edition->highlight_row;
+  screen = wait_for_screen(
+      run, [&](const Screen& s) { return s.row(name_row).text == t.farewell_row; }, "the blinking name");
   EXPECT_EQ(screen.row(t.last_credit_row).text, t.last_credit);
-  const ScreenRow& row4 = screen.row(4);
-  expect_colour(row4, t.name_col, t.name_col + t.name_length - 1, 4, true);
-  expect_colour(row4, 1, t.name_col - 1, 2, false);
-  expect_colour(row4, t.name_col + t.name_length, glyphs(t.farewell_row4), 2, false);
+  const ScreenRow& row = screen.row(name_row);
+  expect_colour(row, t.name_col, t.name_col + t.name_length - 1, 4, true);
+  expect_colour(row, 1, t.name_col - 1, 2, false);
+  expect_colour(row, t.name_col + t.name_length, glyphs(t.farewell_row), 2, false);
 
   run.type("k");
-  if (std::string(t.program) == "guess_a") {
+  if (t.edition->shows_logo) {
     // The logo picture is drawn in the graphics mode, on the alternate screen.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!run.alternate_screen() && std::chrono::steady_clock::now() < deadline)
@@ -201,13 +217,13 @@ TEST_P(PlayThrough, FromFirstScreenToTheEnd) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(run.stty_after(), before);
   screen = run.capture();
-  if (std::string(t.program) == "guess_b") {
-    // The farewell screen stays, the name still blinking.
-    EXPECT_EQ(screen.row(4).text, t.farewell_row4);
-    expect_colour(screen.row(4), t.name_col, t.name_col + t.name_length - 1, 4, true);
+  if (t.farewell_stays) {
+    // The name still blinking.
+    EXPECT_EQ(screen.row(name_row).text, t.farewell_row);
+    expect_colour(screen.row(name_row), t.name_col, t.name_col + t.name_length - 1, 4, true);
   } else {
-    // guess_a: the logo's graphics mode is left for an empty text screen;
-    // guess_c: the screen is cleared after the key.
+    // The logo's graphics mode is left for an empty text screen, or the
+    // screen is cleared after the key.
     for (int r = 1; r <= 20; ++r) EXPECT_EQ(screen.row(r).text, "") << "row " << r << "\n" << screen.dump();
   }
 }
@@ -236,10 +252,8 @@ TEST_P(PlayThrough, QuitGuessEndsAtOnceWithTheGuessLeftOnTheScreen) {
   EXPECT_TRUE(cursor.visible);
 }
 
-TEST(PlayThroughTable, HasEveryProgram) { EXPECT_TRUE(has_a_row_for_every_edition(editions, &PlayTexts::program)); }
-
-INSTANTIATE_TEST_SUITE_P(Editions, PlayThrough, ::testing::ValuesIn(editions),
-                         [](const ::testing::TestParamInfo<PlayTexts>& info) { return std::string(info.param.program); });
+INSTANTIATE_TEST_SUITE_P(Editions, PlayThrough, ::testing::ValuesIn(every_program()),
+                         [](const ::testing::TestParamInfo<PlayTexts>& info) { return info.param.program; });
 
 }  // namespace
 }  // namespace guess::e2e

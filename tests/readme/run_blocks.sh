@@ -9,23 +9,25 @@
 #   <!-- not run: why -->      not run, and why
 # A block without a declaration fails the run, so that no command in the
 # README goes unchecked by accident. Blocks run in order with standard input
-# closed; `sudo` is the command itself for root (skipped where sudo would ask
-# for a password), and `cmake --install` puts its files under a scratch
-# DESTDIR rather than into the system. What each block leaves is then checked.
+# closed, as written: nothing stands in for sudo. Their lines that need root
+# start with tools/as_root, which for root is the command itself; a block with
+# one runs only when the test runs as root (for anyone else as_root goes
+# through sudo, which drops DESTDIR), and is skipped otherwise, saying so.
+# `cmake --install` puts its files under a scratch DESTDIR rather than into
+# the system. What each block leaves is then checked.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 scratch=$(mktemp -d)
 installed_package=""
 cleanup() {
-  if [ -n "$installed_package" ]; then as_root apt-get purge -y guess >/dev/null 2>&1 || true; fi
+  if [ -n "$installed_package" ]; then apt-get purge -y guess >/dev/null 2>&1 || true; fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo -n "$@"; fi; }
-can_be_root() { [ "$(id -u)" -eq 0 ] || sudo -n true 2>/dev/null; }
+is_root() { [ "$(id -u)" -eq 0 ]; }
 
 # A fresh copy of the tree as it is (uncommitted changes included), without
 # any build folder: what a clone holds.
@@ -33,14 +35,11 @@ tree="$scratch/tree"
 mkdir -p "$tree"
 (cd "$top" && git ls-files -co --exclude-standard -z | xargs -0 tar -cf - --no-recursion) | tar -xf - -C "$tree"
 
-mkdir -p "$scratch/bin"
-printf '#!/bin/sh\nif [ "$(id -u)" -eq 0 ]; then exec "$@"; fi\nexec sudo -n "$@"\n' >"$scratch/bin/sudo"
-chmod +x "$scratch/bin/sudo"
 # Some machines put a stand-in for ImageMagick's convert first on PATH.
-path="$scratch/bin:$PATH"
+path="$PATH"
 if ! convert -version 2>/dev/null | grep -q ImageMagick && /usr/bin/convert -version 2>/dev/null | grep -q ImageMagick; then
   mkdir -p "$scratch/im" && ln -s /usr/bin/convert "$scratch/im/convert"
-  path="$scratch/bin:$scratch/im:$PATH"
+  path="$scratch/im:$PATH"
 fi
 
 # The blocks: "declaration<TAB>first line number<TAB>file of the block".
@@ -74,10 +73,10 @@ while IFS=$'\t' read -r decl line file; do
     *)
       fail "README line $line: a shell block without a run or not-run declaration"; continue ;;
   esac
-  if grep -q '^sudo apt-get install' "$body" && ! can_be_root; then
-    echo "README line $line: skipped (needs root, and sudo asks for a password)"; continue
+  if grep -q '^tools/as_root ' "$body" && ! is_root; then
+    echo "README line $line: skipped (a line needs root: run the test as root to run it)"; continue
   fi
-  if grep -q '^sudo apt-get install ./build-package' "$body" && ! dpkg-query -W -f='${Status}' guess 2>/dev/null | grep -q 'install ok'; then
+  if grep -q '^tools/as_root apt-get install ./build-package' "$body" && ! dpkg-query -W -f='${Status}' guess 2>/dev/null | grep -q 'install ok'; then
     installed_package=yes
   fi
   folder="$tree"
@@ -102,18 +101,33 @@ check_output() {  # check_output <command in a block> <text its output holds>
   if [ -z "$o" ] || [ ! -f "$o" ]; then fail "no block runs '$1'"; return; fi
   grep -q -F -- "$2" "$o" || fail "'$1' did not show '$2': $(head -c 400 "$o")"
 }
-check_output "./dev.sh play" "Numeron arvaus peli v1,0"
-check_output "man -l build/man/guess.6" "guess_a"
-check_output "build/guess_b | cat" "Ulvred"
+# A text of an edition as its golden dump (tests/editions/) holds it: the
+# first non-empty one of the keys matching the pattern that is plain ASCII
+# (no \xNN), its blanks around it dropped.
+dump_text() {  # dump_text <program> <key pattern>
+  sed -n "s/^$2 = \"\\([^\\\\]*\\)\"\$/\\1/p" "$tree/tests/editions/$1.txt" | sed 's/^ *//; s/ *$//' | grep -m 1 . || true
+}
+check_text() {  # check_output with a text that must not be empty
+  if [ -z "$2" ]; then fail "no plain text in the dump to look for in the output of '$1'"; else check_output "$1" "$2"; fi
+}
+check_text "./dev.sh play" "$(dump_text guess_a title)"   # `play` starts guess_a
+for program in $(awk '{ print $1 }' "$tree/build/editions.txt"); do
+  check_output "man -l build/man/guess.6" "$program"
+done
+check_text "build/guess_b | cat" "$(dump_text guess_b 'farewell_lines\[[0-9]*\]')"
 for bmp in "$scratch/picture/LOGO.BMP" "$scratch/picture/my_drive/LOGO.BMP"; do
   [ -f "$bmp" ] || continue
   file "$bmp" | grep -q ' x 8,' || fail "the picture recipe made no 8-bit bitmap: $(file "$bmp")"
   file "$bmp" | grep -q -i 'compression' && fail "the picture recipe made a compressed bitmap: $(file "$bmp")"
 done
 ls "$scratch"/picture/my_drive/LOGO.BMP >/dev/null 2>&1 || fail "the picture recipe left no my_drive/LOGO.BMP"
-[ -x "$scratch/destdir/usr/local/bin/guess_a" ] || fail "the install recipe left no bin/guess_a"
+if is_root; then
+  [ -x "$scratch/destdir/usr/local/bin/guess_a" ] || fail "the install recipe left no bin/guess_a"
+fi
 deb="$tree/build-package/guess_1.0_amd64.deb"
-if [ -f "$deb" ]; then
+if ! is_root; then
+  echo "the install and package recipes were not run: not root"
+elif [ -f "$deb" ]; then
   lint=$(lintian -I --pedantic "$deb" 2>&1 | grep -v '^running with root privileges' || true)
   echo "$lint" | grep -E '^(E|W):|hardening' && fail "lintian -I --pedantic on the package recipe: $lint"
   if [ -n "$installed_package" ]; then
