@@ -9,12 +9,35 @@ namespace {
 using codes::ASK_CURSOR_STYLE;
 using codes::ASK_DEVICE_ATTRIBUTES;
 
-// Terminal types whose terminals print the escape strings and sequences
-// they do not know.
-bool could_print(std::string_view term) {
-  for (std::string_view p : {"linux", "con", "dumb", "sun", "vt52", "pcansi", "ansi"})
-    if (term.starts_with(p)) return true;
+// The terminals that print the escape strings and sequences they do not
+// know, by their entries' names: each family's name alone, or followed by a
+// variant ("linux-16color", "sun-color", "ansi.sys"), or for the consoles
+// numbered by their kernel's version or their rows by a number
+// ("linux2.6", "cons25"). Other names that merely begin so ("contour",
+// "sunterm", "ansiterm", "console-ng", "vt520") are other terminals.
+struct PrintingFamily {
+  std::string_view name;
+  bool numbered;  // a number may follow the name at once
+};
+constexpr PrintingFamily PRINTING_FAMILIES[] = {
+    {"linux", true}, {"cons", true},  {"dumb", false}, {"sun", false},
+    {"vt52", false}, {"pcansi", false}, {"ansi", false},
+};
+
+bool of_printing_family(std::string_view term) {
+  for (const PrintingFamily& f : PRINTING_FAMILIES) {
+    if (!term.starts_with(f.name)) continue;
+    const std::string_view rest = term.substr(f.name.size());
+    if (rest.empty() || rest[0] == '-' || rest[0] == '.') return true;
+    if (f.numbered && rest[0] >= '0' && rest[0] <= '9') return true;
+  }
   return false;
+}
+
+// Where the entry tells it (no cursor addressing: a dumb or printing
+// terminal), else by the name.
+bool could_print(const TerminfoFacts& entry, std::string_view term) {
+  return (entry.found && !entry.cursor_addressing) || of_printing_family(term);
 }
 
 }  // namespace
@@ -45,11 +68,10 @@ TerminalChanges::TerminalChanges(const TerminfoFacts& entry, std::string_view te
   // without an entry (or without TERM) is taken as an xterm, as for the
   // screen, but is neither asked nor given colours, and so is one whose
   // entry has no colours or no cursor addressing.
-  speaks_ = output_is_terminal && !could_print(term);
+  speaks_ = output_is_terminal && !could_print(entry, term);
   if (!speaks_) return;
   keypad_on_ = entry.keypad_on;
   keypad_off_ = entry.keypad_off;
-  entry_style_ = entry.cursor_style_reset;
   const bool modern = entry.found && entry.colors && entry.cursor_addressing;
   asked_ = modern && input_is_terminal;
   entry_colours_ = modern && entry.cursor_colour;
@@ -115,7 +137,9 @@ std::string TerminalChanges::colours_back() const {
 std::string TerminalChanges::give_back() const {
   if (!speaks_) return {};
   std::string out = keypad_off_ + colours_back();
-  out += !reported_style_.empty() ? reported_style_ : !entry_style_.empty() ? entry_style_ : std::string(codes::RESET_CURSOR_STYLE);
+  // The terminal's own default where it did not say its style: the entry's
+  // Se would force a steady block on a user's bar or underline.
+  out += !reported_style_.empty() ? reported_style_ : std::string(codes::RESET_CURSOR_STYLE);
   return out;
 }
 

@@ -14,8 +14,9 @@ namespace guess {
 class TerminalChanges {
  public:
   TerminalChanges() = default;
-  // term: $TERM. A terminal that could print what it does not know (the
-  // Linux console and its kin, dumb), or an output that is no terminal, gets
+  // term: $TERM. A terminal that could print what it does not know (an
+  // entry without cursor addressing; by name the Linux console and its kin,
+  // dumb), or an output that is no terminal, gets
   // none of it. Questions are asked only where the answers can be read
   // (keys from the terminal) and the entry is one of a terminal with
   // colours; a terminal type without an entry is taken as an xterm that
@@ -49,8 +50,9 @@ class TerminalChanges {
   // prompt row is erased, so that both take the terminal's own.
   std::string colours_back() const;
   // All of it given back, for every end: the keypad mode, the colours and
-  // the cursor style (the one the terminal reported, else the entry's Se,
-  // else the generic reset); empty for a terminal that would print it.
+  // the cursor style (the one the terminal reported, else the generic
+  // reset to the terminal's own default); empty for a terminal that would
+  // print it.
   std::string give_back() const;
 
  private:
@@ -61,7 +63,6 @@ class TerminalChanges {
   bool entry_colours_ = false;  // Cs
   bool colours_ = false;        // set for the run
   std::string keypad_on_, keypad_off_;
-  std::string entry_style_;     // Se
   std::string reported_style_;  // from the DECRQSS answer: CSI Ps SP q
   std::string user_background_;    // the terminal's answers about its colours, such as rgb:ffff/ffff/ffff
   std::string user_cursor_colour_;
