@@ -41,7 +41,7 @@ TerminalDisplay::TerminalDisplay(TerminalSession& session, std::unique_ptr<Graph
       graphics_(std::move(graphics)),
       ask_(std::move(ask)),
       terminfo_(terminfo_of(session)),
-      changes_(terminfo_, env("TERM"), session.output_is_terminal(), session.input_is_terminal()),
+      changes_(terminfo_, env("TERM"), session.output_is_terminal(), session.input_is_terminal(), env("COLORFGBG")),
       // An entry without colours gets none: the game in the terminal's own.
       renderer_(!terminfo_.colors                ? TextColors::none
                 : colorterm_says_truecolor() ? TextColors::truecolor
@@ -135,11 +135,12 @@ void TerminalDisplay::taken_again() {
 void TerminalDisplay::take_reply(std::string_view reply) {
   const bool had_colours = changes_.sets_colours();
   const std::string now = changes_.take_reply(reply);
-  if (changes_.sets_colours() && !had_colours) renderer_.set_cursor_colour(true);
+  const bool colours_now = changes_.sets_colours() && !had_colours;
+  if (colours_now) renderer_.set_cursor_colour(true);
   // A reported style or newly set colours change what gives it all back.
   update_hand_back(true);
-  if (!now.empty() && on_terminal() && session_.in_foreground()) {
-    session_.write_out(now);
+  if ((!now.empty() || colours_now) && on_terminal() && session_.in_foreground()) {
+    if (!now.empty()) session_.write_out(now);
     if (last_frame_ && !in_alternate_) draw(*last_frame_);  // the cursor in its colour
   }
 }

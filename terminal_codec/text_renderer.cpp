@@ -51,20 +51,25 @@ std::string TextRenderer::cursor_colour_change(const TextScreen& screen, CursorP
   return codes::cursor_colour_to(codes::PC_RGB[static_cast<std::size_t>(colour)]);
 }
 
+bool TextRenderer::notice_instead(TerminalSize size, std::string& out) {
+  if (fits(size)) {
+    notice_shown_ = false;
+    return false;
+  }
+  if (notice_shown_ && notice_size_ == size) return true;
+  append_size_notice(out, size, looks_.colors);
+  notice_shown_ = true;
+  notice_size_ = size;
+  known_ = false;
+  cursor_visible_ = false;
+  return true;
+}
+
 void TextRenderer::render(const TextScreen& screen, CursorShape cursor, TerminalSize size, std::string& out) {
   const std::uint64_t scrolls = screen.window_scrolls();
   const std::uint64_t scrolled = scrolls >= scrolls_seen_ ? scrolls - scrolls_seen_ : 0;
   scrolls_seen_ = scrolls;
-  if (!fits(size)) {
-    if (notice_shown_ && notice_size_ == size) return;
-    append_size_notice(out, size, looks_.colors);
-    notice_shown_ = true;
-    notice_size_ = size;
-    known_ = false;
-    cursor_visible_ = false;
-    return;
-  }
-  notice_shown_ = false;
+  if (notice_instead(size, out)) return;
 
   const bool redrawn = !known_;
   // The screen's cursor, within what the terminal shows.
@@ -80,13 +85,10 @@ void TextRenderer::render(const TextScreen& screen, CursorShape cursor, Terminal
   body += plan.out();
   // One short write is taken in whole; only a large update, or one that
   // clears the screen first, could be seen half-drawn.
-  if (!redrawn && body.size() <= UNWRAPPED_UPDATE_MAX) {
-    out += body;
-    return;
-  }
-  out += codes::SYNC_BEGIN;
+  const bool wrapped = redrawn || body.size() > UNWRAPPED_UPDATE_MAX;
+  if (wrapped) out += codes::SYNC_BEGIN;
   out += body;
-  out += codes::SYNC_END;
+  if (wrapped) out += codes::SYNC_END;
 }
 
 }  // namespace guess

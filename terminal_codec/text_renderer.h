@@ -57,6 +57,9 @@ class TextRenderer {
  private:
   static constexpr int UNKNOWN_COLOUR = -1;
 
+  // The notice in place of the screen while the window is too small (sent
+  // once for each size); false when the window fits.
+  bool notice_instead(TerminalSize size, std::string& out);
   // The plan that brings the terminal to the screen at the least cost.
   ScreenPlan cheapest_plan(const TextScreen& screen, CursorShape cursor, CursorPlace at, TerminalSize size,
                            std::uint64_t scrolled) const;

@@ -136,6 +136,56 @@ TEST(TerminalChanges, AnswersDecideTheStyleAndTheColours) {
   EXPECT_FALSE(t.sets_colours());
 }
 
+// A terminal that answers no colour question (rxvt-unicode as it comes)
+// but names its foreground's palette entry in COLORFGBG: asked for that
+// entry after the device attributes; its answer turns the cursor colour on
+// for the run, given back as that colour, the background left alone.
+TEST(TerminalChanges, TheForegroundsEntryGivesTheCursorColourBack) {
+  const TerminfoFacts urxvt = read_terminfo("rxvt-unicode-256color");
+  struct Case {
+    const char* colorfgbg;
+    std::string second_round;  // asked after the first device attributes
+    std::string answer;        // the terminal's answer to it
+    bool cursor_colour;        // the run sets the cursor colour
+    std::string colours_back;
+  };
+  const std::string palette_0 = "\x1b]4;0;?\x07\x1b[c", palette_12 = "\x1b]4;12;?\x07\x1b[c";
+  const Case cases[] = {
+      {"0;default;15", palette_0, "\x1b]4;0;rgb:0000/0000/0000\x07", true, "\x1b]12;rgb:0000/0000/0000\x07"},
+      {"12;0", palette_12, "\x1b]4;12;rgb:5555/5555/ffff\x1b\\", true, "\x1b]12;rgb:5555/5555/ffff\x07"},
+      // An answer about another entry, or none that is a plain colour: nothing set.
+      {"0;default;15", palette_0, "\x1b]4;1;rgb:cdcd/0000/0000\x07", false, ""},
+      {"0;default;15", palette_0, "\x1b]4;0;rgb:00\x1b]0;x\x07", false, ""},
+      // The foreground named by no entry, or no COLORFGBG: no second round.
+      {"default;default", "", "", false, ""},
+      {"", "", "", false, ""},
+      {"300;0", "", "", false, ""},
+      {"0", "", "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.colorfgbg) + " " + printable(c.answer));
+    TerminalChanges t(urxvt, "rxvt-unicode-256color", true, true, c.colorfgbg);
+    t.start();
+    EXPECT_EQ(printable(t.take_reply("\x1b[?1;2c")), printable(c.second_round));
+    EXPECT_EQ(t.answered(), c.second_round.empty());
+    if (!c.answer.empty()) {
+      EXPECT_EQ(t.take_reply(c.answer), "");
+    }
+    EXPECT_EQ(t.take_reply("\x1b[?1;2c"), "") << "asked once";
+    EXPECT_TRUE(t.answered());
+    EXPECT_EQ(t.sets_colours(), c.cursor_colour);
+    EXPECT_EQ(printable(t.colours_back()), printable(c.colours_back));
+    EXPECT_EQ(printable(t.give_back()), printable("\x1b>" + c.colours_back + "\x1b[0 q"));
+    EXPECT_EQ(printable(t.resume()), "ESC=") << "the background is not set";
+  }
+  // A terminal that answered about its background has its colours: no second round.
+  TerminalChanges t(urxvt, "rxvt-unicode-256color", true, true, "0;default;15");
+  t.start();
+  t.take_reply("\x1b]11;rgb:ffff/ffff/ffff\x1b\\");
+  EXPECT_EQ(t.take_reply("\x1b[?1;2c"), "");
+  EXPECT_TRUE(t.answered());
+}
+
 // The terminals that would print what they do not know get nothing, told by
 // their exact names or by an entry without cursor addressing; names that
 // only begin like theirs are other terminals.
