@@ -7,6 +7,7 @@
 // times the replays.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -279,6 +280,35 @@ bool print_comparison() {
   return met;
 }
 
+// A digest of every byte this renderer sends for all games in each set of
+// the terminal's looks: a change to how the renderer is built that must not
+// change its output shows here at once.
+void print_digests() {
+  struct Looks {
+    const char* name;
+    TextColors colors;
+    bool bce;
+  };
+  for (const Looks& l : {Looks{"ansi16, bce", TextColors::ansi16, true}, Looks{"ansi16", TextColors::ansi16, false},
+                         Looks{"truecolor, bce", TextColors::truecolor, true},
+                         Looks{"truecolor", TextColors::truecolor, false}, Looks{"no colours", TextColors::none, false}}) {
+    std::uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a
+    std::size_t total = 0;
+    for (const Game& g : games()) {
+      TextRenderer renderer(l.colors, l.bce);
+      for (const Shot& s : g.shots) {
+        std::string out;
+        renderer.render(s.screen, s.cursor, SIZE, out);
+        total += out.size();
+        for (const char c : out) digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+      }
+    }
+    std::printf("renderer output, %-15s %9zu bytes, FNV-1a %016llx\n", l.name, total,
+                static_cast<unsigned long long>(digest));
+  }
+  std::printf("\n");
+}
+
 // Argument: the game (0 Finnish, 1 Swedish, 2 Finnish with lines that are no number).
 void replay_renderer(benchmark::State& state, TextColors colors, bool bce) {
   const Game& g = games()[static_cast<std::size_t>(state.range(0))];
@@ -334,6 +364,7 @@ BENCHMARK(replay_curses)->DenseRange(0, 2);
 
 int main(int argc, char** argv) {
   if (!print_comparison()) return 1;
+  print_digests();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "terminal_codec/size_notice.h"
 #include "terminal_codec/terminal_codes.h"
 
 namespace guess {
@@ -40,11 +41,8 @@ void GraphicsRenderer::render(const GraphicsScreen& screen, TerminalSize size, s
                               std::size_t pixel_budget) {
   if (!fits(size)) {
     if (notice_shown_ && shown_size_ == size) return;
-    out += codes::SYNC_BEGIN;
-    out += removal();
-    out += codes::CLEAR_ALL;
-    out += size_notice(size);
-    out += codes::SYNC_END;
+    append_size_notice(out, size, target_.depth == ColorDepth::truecolor ? TextColors::truecolor : TextColors::ansi16,
+                       removal());
     notice_shown_ = true;
     shown_size_ = size;
     valid_ = false;

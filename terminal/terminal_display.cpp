@@ -35,7 +35,7 @@ TerminalDisplay::TerminalDisplay(DisplayPort& port, const TerminfoFacts& entry,
       graphics_(std::move(graphics)),
       terminfo_(entry),
       // Asked only where the answers come back with the keys.
-      changes_(terminfo_, env("TERM"), port.output_is_terminal(), port.same_terminal()),
+      changes_(terminfo_, env("TERM"), port.output_is_terminal(), port.same_terminal(), env("COLORFGBG")),
       // An entry without colours gets none: the game in the terminal's own.
       renderer_(!terminfo_.colors                ? TextColors::none
                 : colorterm_says_truecolor() ? TextColors::truecolor
@@ -138,11 +138,12 @@ void TerminalDisplay::taken_again() {
 void TerminalDisplay::take_reply(std::string_view reply) {
   const bool had_colours = changes_.sets_colours();
   const std::string now = changes_.take_reply(reply);
-  if (changes_.sets_colours() && !had_colours) renderer_.set_cursor_colour(true);
+  const bool colours_now = changes_.sets_colours() && !had_colours;
+  if (colours_now) renderer_.set_cursor_colour(true);
   // A reported style or newly set colours change what gives it all back.
   update_hand_back(true);
-  if (!now.empty() && on_terminal() && port_.in_foreground()) {
-    port_.write_out(now);
+  if ((!now.empty() || colours_now) && on_terminal() && port_.in_foreground()) {
+    if (!now.empty()) port_.write_out(now);
     // The cursor in its colour. Only a text screen has one: an answer read
     // while the presenter is being chosen must not draw the picture.
     if (last_frame_ && last_frame_->mode == VideoMode::text && !in_alternate_) draw(*last_frame_);

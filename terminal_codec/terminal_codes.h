@@ -113,6 +113,12 @@ inline constexpr std::string_view RESET_CURSOR_COLOUR = "\x1b]112\x1b\\";
 
 // The cursor's colour asked for (the answer starts as the setting does).
 inline constexpr std::string_view ASK_CURSOR_COLOUR = "\x1b]12;?\x1b\\";
+// A colour of the terminal's palette asked for (OSC 4 ; n ; ? BEL: one
+// terminal that answers it ends its answer to ST badly), and the start of
+// its answer.
+inline std::string palette_entry_head(int entry) { return "\x1b]4;" + std::to_string(entry) + ';'; }
+inline std::string ask_palette_entry(int entry) { return palette_entry_head(entry) + "?" + BEL; }
+
 // The default background and the cursor's colour set again to a colour the
 // terminal reported ("rgb:..."); the cursor's colour as one of the PC's
 // (OSC 12 ended by BEL).

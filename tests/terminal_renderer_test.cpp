@@ -566,6 +566,35 @@ TEST(TextRenderer, SmallTerminalShowsANoticeThenTheGameWhenLargeEnough) {
   EXPECT_EQ(size_notice({3, 12}), "Please make ");
 }
 
+// The notice is drawn while the run's background is set: in its own colours,
+// the PC's light grey on black, never the terminal's own foreground (black
+// in a light theme, on the black the run set); without colours in the
+// terminal's own, which are then the only ones.
+TEST(TextRenderer, TheNoticeCarriesItsOwnColours) {
+  struct Case {
+    TextColors colors;
+    int fg, bg;
+  };
+  constexpr int OWN = TerminalModel::DEFAULT;
+  for (const Case& c : {Case{TextColors::ansi16, 7, 0}, Case{TextColors::truecolor, 7, 0}, Case{TextColors::none, OWN, OWN}}) {
+    SCOPED_TRACE(static_cast<int>(c.colors));
+    const TerminalSize small{25, 79};
+    TextRenderer renderer(c.colors, true);
+    TerminalModel term(small, c.colors, true);
+    term.feed("\x1b[31;47m");  // whatever the terminal drew with last
+    std::string out;
+    renderer.render(TextScreen{}, CursorShape::underline, small, out);
+    ASSERT_EQ(term.feed(out), "");
+    const std::string text = size_notice(small);
+    for (int col = 1; col <= static_cast<int>(text.size()); ++col) {
+      EXPECT_EQ(term.at(1, col).ch, static_cast<std::uint8_t>(text[static_cast<std::size_t>(col - 1)])) << col;
+      EXPECT_EQ(term.at(1, col).fg, c.fg) << col;
+      EXPECT_EQ(term.at(1, col).bg, c.bg) << col;
+    }
+    EXPECT_FALSE(term.cursor_visible());
+  }
+}
+
 TEST(TextRenderer, InvalidateRedrawsEverything) {
   for (bool bce : {false, true}) {
     TextScreen screen;

@@ -70,16 +70,16 @@ TEST(OutputStream, SynchronizedOutputEndsOnlyWhereItBegan) {
 }
 
 // The last bytes of a run, in a terminal that answers no question (so that
-// its colours are left as they are): the keypad mode back, the cursor in the
-// style the terminal's entry names as its own (xterm's answer to the generic
-// reset blinks) or the generic reset where the entry names none, and the
-// prompt's row and those below erased in the terminal's own colours.
+// its colours are left as they are): the keypad mode back, the cursor by the
+// generic reset to the terminal's own default, also where the entry names a
+// style (xterm-256color's Se, a steady block, would lose a user's bar), and
+// the prompt's row and those below erased in the terminal's own colours.
 TEST(OutputStream, TheCursorGoesBackToTheTerminalsOwnStyle) {
   struct Case {
     const char* term;
     std::string_view tail;
   };
-  for (const Case& c : {Case{"xterm-256color", "\x1b[0m\x1b[?1l\x1b>\x1b[2 q\x1b[2K\x1b[J\x1b[?25h"},
+  for (const Case& c : {Case{"xterm-256color", "\x1b[0m\x1b[?1l\x1b>\x1b[0 q\x1b[2K\x1b[J\x1b[?25h"},
                         Case{"screen", "\x1b[0m\x1b[?1l\x1b>\x1b[0 q\x1b[2K\x1b[J\x1b[?25h"}}) {
     SCOPED_TRACE(c.term);
     PtyProgram run(on_terminal({GUESS_BIN_DIR "/guess_b"}, c.term));

@@ -7,7 +7,10 @@
 // its file (scale, place, every pixel or block, the border in colour
 // register 0, the finished picture held), and after the end the window and
 // the shell's prompt in the terminal's own colours with a visible, steady
-// cursor and nothing stray. A terminal that does not start fails its test.
+// cursor (a user's bar where the profile has one) and nothing stray; in one
+// light-themed xterm the window made too small at the menu, the notice
+// legible. A terminal that does not start fails its test; the session bus's
+// own lines in an emulator's log are no complaint.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include <thread>
 
 #include "editions/edition.h"
+#include "terminal_codec/terminal_size.h"
 #include "x11/screen_check.h"
 #include "x11/x_terminal.h"
 
@@ -43,6 +47,7 @@ enum class Check {
   window_after_end,  // the whole window in the terminal's own colours after the end
   line_editing,      // Insert, Delete, Home and the arrows edit the menu's line
   cursor_in_line,    // the cursor visible while a line is edited
+  bar_cursor,        // a user's bar cursor back after the end
 };
 
 struct TerminalCase {
@@ -67,6 +72,11 @@ struct TerminalCase {
   // Where the emulator shows blinking text on a background of its own
   // instead of blinking it.
   std::optional<Rgb> blink_background = std::nullopt;
+  // The window made one column too narrow at the menu: the notice legible,
+  // then the game again once it is wide enough.
+  bool shrink_at_menu = false;
+  // Run with this program alone (a variant about one behaviour).
+  std::string program_only = {};
 };
 
 const std::string TERMINUS_16 = "-xos4-terminus-medium-r-normal--16-160-72-72-c-80-iso10646-1";
@@ -83,10 +93,6 @@ constexpr Rgb URXVT_BACKGROUND{0xff, 0xff, 0xff}, URXVT_FOREGROUND{0x00, 0x00, 0
 constexpr Rgb CREAM{0xfd, 0xf6, 0xe3}, SLATE{0x58, 0x6e, 0x75};
 
 const std::string NO_BLINKING_TEXT = "the emulator draws no blinking text";
-const std::string NO_CURSOR_COLOUR =
-    "rxvt-unicode draws its cursor in its own foreground (black as it comes) and neither names a cursor colour in "
-    "its entry (no Cs) nor answers the colour questions, so no program may set one: on PC black it cannot be seen "
-    "(after the end, on its own white, it can)";
 // Seen with printf alone: the underline set in a later write shows.
 const std::string OVERWRITE_CURSOR_UNSEEN =
     "mlterm 3.9 shows no underline cursor asked for (CSI 4 SP q) in the same write as the screen's text";
@@ -105,6 +111,14 @@ const std::vector<TerminalCase>& terminals() {
        .setup = {Emulator::xterm, {}, TERMINUS_16, 80, 24, {}},
        .logo = Presenter::half_blocks,
        .exact_colours = false},
+      // A light theme (not plain white) and the window made too small: the
+      // notice in its own colours on the run's black.
+      {.name = "xterm_small",
+       .setup = {Emulator::xterm, {}, TERMINUS_16, 80, 25, {}, CREAM, SLATE},
+       .logo = Presenter::half_blocks,
+       .exact_colours = false,
+       .shrink_at_menu = true,
+       .program_only = "guess_b"},
       {.name = "xterm_vt340",
        .setup = {Emulator::xterm, VT340, TERMINUS_16, 80, 25, TRUECOLOR},
        .logo = Presenter::sixel,
@@ -140,14 +154,17 @@ const std::vector<TerminalCase>& terminals() {
        .ignorable_log = {"unknown private set/reset mode 2026"}},
       // rxvt-unicode: TERM=rxvt-unicode-256color; blinking text shown on a
       // bright background, not blinking. As it comes, and in a light theme.
+      // As it comes it answers no colour question, draws its cursor in its
+      // black foreground and says so in COLORFGBG ("0;default;15"): its
+      // cursor gets the PC's colour while a line is typed and palette
+      // entry 0's colour back at the end.
       {.name = "urxvt",
        .setup = {Emulator::urxvt, {}, "16", 80, 25, {}, URXVT_BACKGROUND, URXVT_FOREGROUND, false},
        .logo = Presenter::half_blocks,
        .exact_colours = false,
        .picture_256 = true,
        .limits = {{Check::blinking_text, NO_BLINKING_TEXT},
-                  {Check::steady_cursor, URXVT_STYLE_UNKNOWN},
-                  {Check::cursor_in_line, NO_CURSOR_COLOUR}},
+                  {Check::steady_cursor, URXVT_STYLE_UNKNOWN}},
        .blink_background = Rgb{0x4d, 0x4d, 0x4d}},
       // Its cursor in the theme's slate shows on PC black.
       {.name = "urxvt_light",
@@ -167,6 +184,13 @@ const std::vector<TerminalCase>& terminals() {
        .setup = {Emulator::konsole, {}, "12", 80, 25, {}},
        .logo = Presenter::kitty,
        .exact_colours = true},
+      // A user's bar cursor (Konsole answers no DECRQSS): the generic reset
+      // gives the profile's bar back, where the entry's Se would force a block.
+      {.name = "konsole_bar",
+       .setup = {Emulator::konsole, {}, "12", 80, 25, {}, LIGHT_BACKGROUND, LIGHT_FOREGROUND, true, true},
+       .logo = Presenter::kitty,
+       .exact_colours = true,
+       .program_only = "guess_b"},
       // Konsole with sixel chosen, in a window wider than the picture's area:
       // it sets the cell right of each sixel image to its own colours, which
       // the program paints again in the border's.
@@ -221,9 +245,12 @@ std::vector<Case> cases() {
   std::vector<Case> v;
   for (const TerminalCase& t : terminals())
     for (const Program& p : programs())
-      // The size and font variants are about the picture: the Finnish program alone.
-      if (t.name.find("xterm_") != 0 || t.name == "xterm_vt340" || p.name == "guess_a")
+      if (!t.program_only.empty()) {
+        if (p.name == t.program_only) v.push_back({&t, &p});
+      } else if (t.name.find("xterm_") != 0 || t.name == "xterm_vt340" || p.name == "guess_a") {
+        // The size and font variants are about the picture: the Finnish program alone.
         v.push_back({&t, &p});
+      }
   return v;
 }
 
@@ -305,6 +332,12 @@ WaitScreen wait_screen(const Image& s, const CellGrid& g, Rgb register0) {
       }
     }
   return w;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += "\n  " + l;
+  return s;
 }
 
 class RealTerminal : public ::testing::TestWithParam<Case> {
@@ -419,25 +452,84 @@ class RealTerminal : public ::testing::TestWithParam<Case> {
     return lit >= g.cell_width / 2;
   }
 
-  // Takes shots until `check` finds nothing wrong; the problems of the last
-  // shot when the time runs out.
+  // The cursor in a cell is a bar: its ink in a narrow band of the cell's
+  // columns, over most of its height (a block fills the cell, an underline
+  // its bottom rows).
+  bool bar_in(const Image& shot, const CellGrid& g, int row, int col) const {
+    const Rgb background = look_at(shot, g, row, col).background;
+    int lit_columns = 0, lit_rows = 0;
+    for (int x = (col - 1) * g.cell_width; x < col * g.cell_width; ++x)
+      for (int y = (row - 1) * g.cell_height; y < row * g.cell_height; ++y)
+        if (channel_distance(shot.at(x, y), background) > 40) {
+          ++lit_columns;
+          break;
+        }
+    for (int y = (row - 1) * g.cell_height; y < row * g.cell_height; ++y)
+      for (int x = (col - 1) * g.cell_width; x < col * g.cell_width; ++x)
+        if (channel_distance(shot.at(x, y), background) > 40) {
+          ++lit_rows;
+          break;
+        }
+    return lit_columns >= 1 && lit_columns <= std::max(2, g.cell_width / 4) && lit_rows * 2 >= g.cell_height;
+  }
+
+  // The notice on a window of so many cells: its letters on black in ink
+  // far from black (the PC's light grey, or the palette's white), so that
+  // neither the terminal's own foreground nor its background stands in.
+  std::vector<std::string> notice_problems(const Image& shot, int columns, int rows) const {
+    std::vector<std::string> problems;
+    const CellGrid g = grid_of(shot, columns, rows);
+    const std::string notice = size_notice(TerminalSize{rows, columns});
+    for (int c = 1; c <= static_cast<int>(notice.size()) && problems.size() < 8; ++c) {
+      const CellLook look = look_at(shot, g, 1, c);
+      const char ch = notice[static_cast<std::size_t>(c - 1)];
+      std::string fault;
+      if (channel_distance(look.background, BLACK) > 8)
+        fault = "not on black";
+      else if (ch != ' ' && (look.blank() || channel_distance(look.ink, BLACK) < 150))
+        fault = "no legible letter";
+      else if (ch == ' ' && !look_inside(shot, g, 1, c, 1).blank())
+        fault = "ink in a blank";
+      if (!fault.empty())
+        problems.push_back("row 1 column " + std::to_string(c) + " '" + std::string(1, ch) + "': " + fault + " (ink " +
+                           to_string(look.ink) + " on " + to_string(look.background) + ")");
+    }
+    return problems;
+  }
+
+  // The window made a column too narrow while the menu waits: the notice,
+  // then, wide again, the intro as it was.
+  void window_too_small(TerminalRun& run, const std::vector<std::string>& intro, std::pair<int, int> cursor_cell) {
+    const int columns = terminal().setup.columns - 1, rows = terminal().setup.rows;
+    run.resize(columns, rows);
+    Image shot;
+    std::vector<std::string> problems = wait_for(
+        run, [&](const Image& s) { return notice_problems(s, columns, rows); }, 5s, shot, true);
+    save(shot, "1a_notice");
+    EXPECT_TRUE(problems.empty()) << "the notice in a window of " << columns << " x " << rows << ", seen in "
+                                  << saved_as("1a_notice") << ":" << joined(problems);
+    run.resize(terminal().setup.columns, rows);
+    problems = wait_for(
+        run, [&](const Image& s) { return check_text(s, intro, {}, cursor_cell); }, 5s, shot);
+    save(shot, "1a_notice_gone");
+    EXPECT_TRUE(problems.empty()) << "the intro again, seen in " << saved_as("1a_notice_gone") << ":"
+                                  << joined(problems);
+  }
+
+  // Takes shots (of the whole window: whole_window) until `check` finds
+  // nothing wrong; the problems of the last shot when the time runs out.
   template <class Check>
-  std::vector<std::string> wait_for(TerminalRun& run, Check check, std::chrono::seconds timeout, Image& shot) {
+  std::vector<std::string> wait_for(TerminalRun& run, Check check, std::chrono::seconds timeout, Image& shot,
+                                    bool whole_window = false) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-      shot = run.shot();
+      shot = whole_window ? run.window_shot() : run.shot();
       std::vector<std::string> problems = check(shot);
       if (problems.empty() || Clock::now() > deadline) return problems;
       std::this_thread::sleep_for(100ms);
     }
   }
 };
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += "\n  " + l;
-  return s;
-}
 
 TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   const Edition& ed = *program().edition;
@@ -474,6 +566,7 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   EXPECT_TRUE(problems.empty()) << "the intro, seen in " + saved_as("1_intro") + ":" + joined(problems) +
                                        "\nemulator log:\n" + run.emulator_log();
   const std::size_t log_at_start = run.emulator_log().size();
+  if (terminal().shrink_at_menu) window_too_small(run, intro, cursor_cell);
 
   // The menu's line edited with the keys of the editing block: each state
   // on the screen, the cursor where the line editor has it.
@@ -537,9 +630,10 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
                 },
                 2s, cursor_shot)
                 .empty();
+        save(cursor_shot, step.label + "_cursor");
         judge(Check::cursor_in_line, seen,
               "no cursor at row " + std::to_string(at.first) + " column " + std::to_string(at.second) + " after" +
-                  keys + ", seen in " + saved_as(step.label));
+                  keys + ", seen in " + saved_as(step.label + "_cursor"));
       }
       line_right = line_right && problems.empty();
     }
@@ -737,6 +831,11 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   const bool cursor_seen = wait_for(run, cursor_shown, 2s, cursor_shot).empty();
   if (!limited(Check::cursor_after_end))
     judge(Check::cursor_after_end, cursor_seen, "no visible cursor after the prompt, seen in " + saved_as("4_after_end"));
+  if (terminal().setup.bar_cursor && cursor_seen) {
+    save(cursor_shot, "4_cursor_after_end");
+    judge(Check::bar_cursor, bar_in(cursor_shot, g, prompt_row, prompt_len + 1),
+          "the user's bar cursor not back after the end, seen in " + saved_as("4_cursor_after_end"));
+  }
   // Each emulator here is set up with a steady cursor; handed back in the
   // terminal's own style, it shows in the shots of more than two blink
   // periods (xterm's is 0.9 s, a third of it off). A few shots without it
@@ -786,7 +885,8 @@ TEST_P(RealTerminal, ScreensPictureAndHandBack) {
   std::string complaints;
   std::istringstream log(run.emulator_log().substr(std::min(log_at_start, run.emulator_log().size())));
   for (std::string line; std::getline(log, line);)
-    if (std::none_of(terminal().ignorable_log.begin(), terminal().ignorable_log.end(),
+    if (!from_session_bus(line) &&
+        std::none_of(terminal().ignorable_log.begin(), terminal().ignorable_log.end(),
                      [&](const std::string& known) { return line.find(known) != std::string::npos; }))
       complaints += line + "\n";
   EXPECT_TRUE(complaints.empty()) << "the emulator complained about what the program sent:\n" + complaints;

@@ -1,6 +1,7 @@
 // The screenshot judge on made-up windows: the shipped logo drawn at known
 // scales and places, with the faults a terminal can show.
 #include "x11/screen_check.h"
+#include "x11/x_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,19 @@ TEST(LookAt, TellsInkFromBackground) {
   EXPECT_FALSE(is_red(ink.ink));
   EXPECT_TRUE(blank.blank());
   EXPECT_FALSE(same_look(ink, blank));
+}
+
+// The session bus's own lines are set apart from the emulator's complaints:
+// a CI run failed on "Reloaded configuration" while packages were installed.
+TEST(EmulatorLog, TheSessionBusIsNotTheEmulator) {
+  for (const char* line : {"dbus-daemon[4120]: Reloaded configuration",
+                           "dbus-daemon[77]: [session uid=0 pid=77] Activating service name='org.a11y.Bus' requested by "
+                           "':1.0' (uid=0 pid=78 comm=\"konsole\")",
+                           "dbus-daemon[77]: [session uid=0 pid=77] Successfully activated service 'org.a11y.Bus'"})
+    EXPECT_TRUE(from_session_bus(line)) << line;
+  for (const char* line : {"unknown private set/reset mode 2026", "urxvt: unable to parse color 'x'",
+                           "konsole: a message that names dbus-daemon[1] later on", ""})
+    EXPECT_FALSE(from_session_bus(line)) << line;
 }
 
 }  // namespace

@@ -112,13 +112,21 @@ XServer::XServer() {
   int found = -1;
   capture("command -v Xvfb >/dev/null", &found);
   if (found != 0) throw std::runtime_error("Xvfb is not installed");
-  // All twenty numbers busy (other test runs at the same time): wait for one.
+  int first = 40, last = 59;
+  if (const char* range = std::getenv("GUESS_X11_DISPLAYS")) {
+    int a = 0, b = 0;
+    if (std::sscanf(range, "%d-%d", &a, &b) == 2 && a >= 0 && a <= b) {
+      first = a;
+      last = b;
+    }
+  }
+  // All the numbers busy (other test runs at the same time): wait for one.
   const auto deadline = std::chrono::steady_clock::now() + 120s;
-  for (int n = 40;; ++n) {
-    if (n == 60) {
+  for (int n = first;; ++n) {
+    if (n > last) {
       if (std::chrono::steady_clock::now() > deadline) break;
       std::this_thread::sleep_for(200ms);
-      n = 40;
+      n = first;
     }
     // Tests running at the same time each hold the number they try; the
     // hold ends with the process, whatever way it ends.
@@ -149,7 +157,8 @@ XServer::XServer() {
     end_child(pid, false);
     ::close(fd);
   }
-  throw std::runtime_error("no X display of :40 to :59 came free within two minutes");
+  throw std::runtime_error("no X display of :" + std::to_string(first) + " to :" + std::to_string(last) +
+                           " came free within two minutes");
 }
 
 XServer::~XServer() {
@@ -251,7 +260,9 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
                      "\nTerminalRows=" + rows +
                      "\nTerminalMargin=0\nLocalTabTitleFormat=" + title + "\nRemoteTabTitleFormat=" + title +
                      "\nShowTerminalSizeHint=false\n[Scrolling]\nScrollBarPosition=2\n"
-                     "[Terminal Features]\nBlinkingCursorEnabled=false\n");
+                     "[Terminal Features]\nBlinkingCursorEnabled=false\n" +
+                     // 1: the I-beam, Konsole's bar.
+                     (setup.bar_cursor ? "[Cursor Options]\nCursorShape=1\n" : ""));
       write_text(config / "konsolerc",
                  "[Desktop Entry]\nDefaultProfile=guess.profile\n[KonsoleWindow]\nShowMenuBarByDefault=false\n"
                  "[TabBar]\nTabBarVisibility=AlwaysHideTabBar\n");
@@ -287,6 +298,8 @@ TerminalRun::TerminalRun(const TerminalSetup& setup, const std::string& program)
       if (setup.colours) argv.insert(argv.end(), {"-bg", bg, "-fg", fg});
       break;
   }
+  if (setup.bar_cursor && setup.emulator != Emulator::konsole)
+    throw std::runtime_error("a bar cursor is set up in Konsole only");
   argv.insert(argv.end(), setup.options.begin(), setup.options.end());
   if (!command_option.empty()) argv.push_back(command_option);
   argv.insert(argv.end(), {"/bin/sh", dir_ + "/run.sh"});
@@ -398,6 +411,13 @@ Image TerminalRun::window_shot() {
   if (status != 0) throw std::runtime_error("xwd failed on window " + window_);
   return parse_xwd(dump);
 }
+
+void TerminalRun::resize(int columns, int rows) {
+  // The emulator's size hints turn cells into pixels.
+  x("xdotool windowsize --usehints " + window_ + " " + std::to_string(columns) + " " + std::to_string(rows));
+}
+
+bool from_session_bus(std::string_view line) { return line.starts_with("dbus-daemon["); }
 
 void TerminalRun::key(const std::string& name) {
   focus();

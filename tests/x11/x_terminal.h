@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace guess::x11 {
 
 using namespace std::chrono_literals;
 
-// A virtual X server (Xvfb) on the first free display of :40 to :59.
+// A virtual X server (Xvfb) on the first free display of :40 to :59, or of
+// the range GUESS_X11_DISPLAYS names ("50-59"), so that runs beside others
+// can keep to their own numbers.
 class XServer {
  public:
   XServer();
@@ -51,6 +54,8 @@ struct TerminalSetup {
   // (colours = true), else what it has as it comes.
   Rgb background = LIGHT_BACKGROUND, foreground = LIGHT_FOREGROUND;
   bool colours = true;
+  // The user's cursor a steady bar, not the emulator's block (Konsole only).
+  bool bar_cursor = false;
 };
 // What the shell shows once the program has ended.
 inline constexpr std::string_view SHELL_PROMPT = "ok> ";
@@ -83,6 +88,10 @@ class TerminalRun {
   void key(const std::string& name);
   // Gives the window the keyboard focus (and so its solid cursor).
   void focus();
+  // The window made so many character cells wide and high, as a user drags
+  // it (the emulator tells the program by SIGWINCH). shot() still crops to
+  // the cells of the start: after a change take window_shot().
+  void resize(int columns, int rows);
 
   // The program's exit status once it has ended.
   std::optional<int> exit_status() const;
@@ -104,6 +113,12 @@ class TerminalRun {
   bool cells_unknown_ = false;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;  // the cells in the window; 0: the whole window
 };
+
+// Whether a line of the emulator's log is the session bus's own (the
+// dbus-daemon that dbus-run-session starts beside the emulator says that it
+// reloaded its configuration, activated a service...): not the emulator's
+// word about the program.
+bool from_session_bus(std::string_view line);
 
 // A program run with its output to a pipe (no terminal): the last text screen
 // it writes, one string per row. Keys come from `keys`.
