@@ -108,6 +108,16 @@ std::vector<Case> built_in_cases() {
       {"\x1b[1;3D", {ext(155)}}, {"\x1b[1;2P", {ext(84)}}, {"\x1b[1;5Q", {ext(95)}}, {"\x1b[1;2R", {ext(86)}},
       {"\x1b[15;5~", {ext(98)}}, {"\x1b[21;3~", {ext(113)}}, {"\x1b[24;3~", {ext(140)}}, {"\x1b[23;2~", {ext(135)}},
       {"\x1b[1;7C", {ext(116)}}, {"\x1b[1;9C", {ext(157)}}, {"\x1b[1;5:1C", {ext(116)}}, {"\x1bO5C", {ext(116)}},
+      // the keypad in application mode: what its keys type with Num Lock
+      {"\x1bOp", {chr('0')}}, {"\x1bOq", {chr('1')}}, {"\x1bOr", {chr('2')}}, {"\x1bOs", {chr('3')}},
+      {"\x1bOt", {chr('4')}}, {"\x1bOu", {chr('5')}}, {"\x1bOv", {chr('6')}}, {"\x1bOw", {chr('7')}},
+      {"\x1bOx", {chr('8')}}, {"\x1bOy", {chr('9')}}, {"\x1bOj", {chr('*')}}, {"\x1bOk", {chr('+')}},
+      {"\x1bOm", {chr('-')}}, {"\x1bOn", {chr('.')}}, {"\x1bOo", {chr('/')}}, {"\x1bOX", {chr('=')}},
+      {"\x1bOl", {chr(',')}},
+      // ... with Shift its cursor key, with Ctrl the PC's Ctrl code, with Alt the operators' Alt codes
+      {"\x1bO2w", {ext(71)}}, {"\x1bO2p", {ext(82)}}, {"\x1bO2n", {ext(83)}}, {"\x1bO2k", {chr('+')}},
+      {"\x1bO5w", {ext(119)}}, {"\x1bO5o", {ext(149)}}, {"\x1bO3j", {ext(55)}}, {"\x1bO3m", {ext(74)}},
+      {"\x1bO3q", {}}, {"\x1b\x1bOk", {ext(78)}},
       // rxvt forms
       {"\x1bOd", {ext(115)}}, {"\x1bOc", {ext(116)}}, {"\x1b[7^", {ext(119)}}, {"\x1b[8^", {ext(117)}},
       {"\x1b[5^", {ext(132)}}, {"\x1b[6^", {ext(118)}}, {"\x1b[a", {ext(72)}}, {"\x1b[b", {ext(80)}},
@@ -223,7 +233,7 @@ TEST(KeyDecoder, AltWithTheBytesThatStartSequences) {
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   const std::vector<Case> cases = {
       {"\x1b[99~k", {chr('k')}},       {"\x1b[1;5Xk", {chr('k')}},      {"\x1b[2Ak", {chr('k')}},
-      {"\x1bOxk", {chr('k')}},         {"\x1b[[Zk", {chr('k')}},        {"\x1b[1;2;3;4Hk", {chr('k')}},
+      {"\x1bOzk", {chr('k')}},         {"\x1b[[Zk", {chr('k')}},        {"\x1b[1;2;3;4Hk", {chr('k')}},
       {"\x1b[Ik", {chr('k')}},         {"\x1b[200~k", {chr('k')}},
       {"\x1b[1;99Ck", {chr('k')}},
   };
@@ -473,8 +483,12 @@ std::vector<CapabilityKey> capability_keys() {
       {"kcuu1", PcKey::up, 'p'},    {"kcud1", PcKey::down, 'p'},     {"kcub1", PcKey::left, 'p'},
       {"kcuf1", PcKey::right, 'p'}, {"khome", PcKey::home, 'p'},     {"kend", PcKey::end, 'p'},
       {"kpp", PcKey::page_up, 'p'}, {"knp", PcKey::page_down, 'p'},  {"kich1", PcKey::insert, 'p'},
-      {"kdch1", PcKey::del, 'p'},   {"kb2", PcKey::center, 'p'},     {"kcbt", PcKey::back_tab, 'p'},
+      {"kdch1", PcKey::del, 'p'},   {"kcbt", PcKey::back_tab, 'p'},
       {"kent", PcKey::keypad_enter, 'p'}, {"kri", PcKey::up, 's'}, {"kind", PcKey::down, 's'},
+      {"ka1", PcKey::keypad_7, 'p'},    {"ka3", PcKey::keypad_9, 'p'},    {"kb2", PcKey::keypad_5, 'p'},
+      {"kc1", PcKey::keypad_1, 'p'},    {"kc3", PcKey::keypad_3, 'p'},    {"kpZRO", PcKey::keypad_0, 'p'},
+      {"kpADD", PcKey::keypad_plus, 'p'}, {"kpSUB", PcKey::keypad_minus, 'p'}, {"kpMUL", PcKey::keypad_star, 'p'},
+      {"kpDIV", PcKey::keypad_slash, 'p'}, {"kpDOT", PcKey::keypad_point, 'p'}, {"kpCMA", PcKey::keypad_comma, 'p'},
   };
   const PcKey f[] = {PcKey::f1, PcKey::f2, PcKey::f3, PcKey::f4, PcKey::f5,  PcKey::f6,
                      PcKey::f7, PcKey::f8, PcKey::f9, PcKey::f10, PcKey::f11, PcKey::f12};
@@ -490,9 +504,12 @@ std::vector<CapabilityKey> capability_keys() {
   return c;
 }
 
-std::vector<Expected> expected_key(const CapabilityKey& c) {
+// A keypad key's string that is no SS3 form is sent with Num Lock off: the
+// key's cursor form, which Shift gives on the PC.
+std::vector<Expected> expected_key(CapabilityKey c, std::string_view bytes) {
   const PcKeyCodes& k = codes_of(c.key);
-  if (k.ch != 0 && c.form != 'a') return {chr(k.ch)};
+  if (k.ch != 0 && c.form == 'p' && !bytes.starts_with("\x1bO")) c.form = 's';
+  if (k.ch != 0 && (c.form == 'p' || (c.form == 's' && k.shift == 0))) return {chr(k.ch)};
   const std::uint8_t s = c.form == 'p' ? k.plain : c.form == 's' ? k.shift : c.form == 'c' ? k.ctrl : k.alt;
   if (s == 0) return {};
   return {ext(s)};
@@ -544,15 +561,15 @@ TEST(KeyDecoder, KeyStringsOfRealTerminfoEntries) {
       // A string two capabilities share is the first one's (the plainer).
       if (!distinct.insert(k.bytes).second) continue;
       SCOPED_TRACE(what);
-      check_sequence(k.bytes, expected_key(*c), facts.key_strings);
+      check_sequence(k.bytes, expected_key(*c, k.bytes), facts.key_strings);
       check_sequence(k.bytes + "k", [&] {
-        auto v = expected_key(*c);
+        auto v = expected_key(*c, k.bytes);
         v.push_back(chr('k'));
         return v;
       }(), facts.key_strings);
       CapabilityKey alt = *c;
       if (alt.form != 'c') alt.form = 'a';  // with Ctrl, the PC reports Ctrl's code
-      check_sequence("\x1b" + k.bytes, expected_key(alt), facts.key_strings);
+      check_sequence("\x1b" + k.bytes, expected_key(alt, k.bytes), facts.key_strings);
     }
     EXPECT_EQ(KeyDecoder(facts.key_strings).entry_size(), distinct.size()) << e.term << ": a real string left out";
   }
