@@ -33,7 +33,9 @@ class TerminalHost final : public Host {
           return input_.read_replies(complete, [this] { return session_.termination_signal() != 0; });
         }) {
     input_.use_key_strings(display_.key_strings());
+    input_.read_waiting_as_cooked(session_.cooked_input_flags());
     input_.on_reply([this](std::string_view reply) { display_.take_reply(reply); });
+    input_.expect_answers(TerminalClock::now() + TerminalInput::ANSWER_WAIT, [this] { return display_.answered(); });
   }
 
   ~TerminalHost() override {

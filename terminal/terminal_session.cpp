@@ -317,6 +317,8 @@ TerminalSession::TerminalSession() {
   take();
 }
 
+unsigned long TerminalSession::cooked_input_flags() const { return taken_ ? g_saved_termios.c_iflag : 0; }
+
 TerminalSession::~TerminalSession() {
   hand_back();
   for (std::size_t i = 0; i < HANDLER_COUNT; ++i) sigaction(HANDLERS[i].sig, &g_previous[i], nullptr);

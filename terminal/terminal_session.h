@@ -51,6 +51,10 @@ class TerminalSession {
   // shell's `fg` of a job running in the background does without any signal.
   bool needs_retake() const { return taken_ && !raw_; }
 
+  // The termios input flags of before the run (c_iflag), which what was
+  // typed ahead of it went through; 0 when the terminal was not taken.
+  unsigned long cooked_input_flags() const;
+
   TerminalSize size() const;
   // Writes everything to the display (standard output); on a terminal an
   // end signal cuts it short, however long the terminal has stopped taking

@@ -266,6 +266,172 @@ TEST(KeyDecoder, TerminalRepliesNeverBecomeKeys) {
   }
 }
 
+// The answers to the start's questions and to the graphics query, as the
+// terminals send them.
+const std::vector<std::string>& answers() {
+  static const std::vector<std::string> all = {
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",  // default background, ended by ST
+      "\x1b]12;rgb:ffff/ffff/ffff\x07",    // cursor colour, ended by BEL
+      "\x1bP1$r2 q\x1b\\",                 // cursor style (DECRQSS)
+      "\x1b_Gi=31;OK\x1b\\",               // graphics
+      "\x1b[?62;4;22c",                    // device attributes
+      "\x1b[>85;95;0c",                    // secondary device attributes
+  };
+  return all;
+}
+
+// The 8-bit form: CSI, OSC, DCS, APC and ST as single bytes.
+std::string eight_bit(std::string_view seven) {
+  std::string s;
+  for (std::size_t i = 0; i < seven.size(); ++i) {
+    const char next = i + 1 < seven.size() ? seven[i + 1] : 0;
+    if (seven[i] == '\x1b' && std::string_view("[]P_\\").find(next) != std::string_view::npos) {
+      s += static_cast<char>(next + 0x40);
+      ++i;
+    } else {
+      s += seven[i];
+    }
+  }
+  return s;
+}
+
+// While answers are due an answer stays an answer however a slow link cuts
+// it: in two pieces with a pause far beyond the Esc timeout between them,
+// byte by byte 80 ms apart, and in its 8-bit form; the key behind it is a key.
+TEST(KeyDecoder, AnswersCutByPausesStayAnswersWhileDue) {
+  constexpr std::uint64_t DUE = 1000;
+  for (const std::string& a : answers()) {
+    for (const std::string& form : {a, eight_bit(a)}) {
+      const std::string what = printable(form);
+      for (std::size_t cut = 1; cut < form.size(); ++cut) {
+        KeyDecoder d;
+        d.expect_answers(DUE);
+        std::vector<KeyEvent> out;
+        d.feed(form.substr(0, cut), 0, out);
+        d.idle(d.deadline_ms() < DUE ? 300 : d.deadline_ms() - 1, out);
+        EXPECT_TRUE(out.empty()) << what << " cut at " << cut << ": " << describe(out);
+        d.feed(form.substr(cut) + "k", 400, out);
+        expect_events(out, {reply(), chr('k')}, what + " cut at " + std::to_string(cut));
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0].reply, a) << what << ": the reply in its 7-bit form";
+      }
+      KeyDecoder d;
+      d.expect_answers(80 * form.size() + DUE);
+      std::vector<KeyEvent> out;
+      for (std::size_t i = 0; i < form.size(); ++i) {
+        d.feed(form.substr(i, 1), 80 * i, out);
+        d.idle(80 * i + 79, out);
+      }
+      d.feed("k", 80 * form.size(), out);
+      expect_events(out, {reply(), chr('k')}, what + " byte by byte");
+    }
+  }
+}
+
+// Answers are due until a deadline: then what is unfinished ends as ever,
+// and so does what cannot be the rest of an answer.
+TEST(KeyDecoder, AnswersDueEndAtTheirDeadlineAndAtWhatNoAnswerHas) {
+  {
+    KeyDecoder d;
+    d.expect_answers(1000);
+    std::vector<KeyEvent> out;
+    d.feed("\x1b]11;rgb:00", 0, out);
+    d.feed("5\r", 500, out);  // inside the string: swallowed
+    EXPECT_EQ(d.deadline_ms(), 1000u);
+    d.idle(999, out);
+    EXPECT_TRUE(out.empty()) << describe(out);
+    d.idle(1000, out);
+    EXPECT_FALSE(d.pending());
+    d.feed("6", 1100, out);
+    expect_events(out, {chr('6')}, "after the deadline");
+  }
+  {
+    // An Esc that waited: then a key that no answer goes on with.
+    KeyDecoder d;
+    d.expect_answers(1000);
+    std::vector<KeyEvent> out;
+    d.feed("\x1b", 0, out);
+    d.idle(300, out);
+    EXPECT_TRUE(out.empty());
+    d.feed("5", 300, out);
+    expect_events(out, {chr(27), chr('5')}, "Esc, pause, 5");
+    out.clear();
+    d.feed("\x1b", 400, out);
+    d.idle(1000, out);
+    expect_events(out, {chr(27)}, "a lone Esc at the deadline");
+    out.clear();
+    d.feed("\x1bx", 500, out);  // a quick key after Esc is Alt with it still
+    expect_events(out, {ext(45)}, "Alt+X");
+  }
+  {
+    // Once the answers have come (none due), the Esc timeout alone again.
+    KeyDecoder d;
+    d.expect_answers(1000);
+    std::vector<KeyEvent> out;
+    d.feed("\x1b]11;rgb:00", 0, out);
+    d.expect_answers(0);
+    EXPECT_EQ(d.deadline_ms(), KeyDecoder::ESC_TIMEOUT_MS);
+    d.idle(KeyDecoder::ESC_TIMEOUT_MS, out);
+    d.feed("5", 100, out);
+    expect_events(out, {chr('5')}, "no answers due");
+  }
+  {
+    // A string longer than any answer is no answer: it ends at the Esc timeout.
+    KeyDecoder d;
+    d.expect_answers(1000);
+    std::vector<KeyEvent> out;
+    d.feed("\x1b]" + std::string(KeyDecoder::MAX_ANSWER, 'x'), 0, out);
+    d.idle(KeyDecoder::ESC_TIMEOUT_MS, out);
+    d.feed("5", 100, out);
+    expect_events(out, {chr('5')}, "a long string");
+  }
+}
+
+// A drop of type-ahead while answers are due keeps the start of an answer
+// (the rest is still an answer) and drops only keys.
+TEST(KeyDecoder, ADropKeepsTheStartOfAnAnswer) {
+  for (const std::string& a : answers()) {
+    for (std::size_t cut = 1; cut < a.size(); ++cut) {
+      KeyDecoder d;
+      d.expect_answers(1000);
+      std::vector<KeyEvent> out;
+      d.feed("12" + a.substr(0, cut), 0, out);
+      out.clear();  // the keys, which the drop takes
+      d.clear();
+      d.feed(a.substr(cut) + "k", 300, out);
+      expect_events(out, {reply(), chr('k')}, printable(a) + " cut at " + std::to_string(cut));
+    }
+  }
+  // A lone Esc kept at a drop that turns out to be the Esc key is dropped too.
+  KeyDecoder d;
+  d.expect_answers(1000);
+  std::vector<KeyEvent> out;
+  d.feed("\x1b", 0, out);
+  d.clear();
+  d.idle(1000, out);
+  d.feed("k", 1100, out);
+  expect_events(out, {chr('k')}, "Esc at a drop");
+  // Without answers due a drop forgets everything.
+  KeyDecoder plain;
+  plain.feed("\x1b]11;rgb:00", 0, out);
+  plain.clear();
+  EXPECT_FALSE(plain.pending());
+}
+
+// 8-bit introducers and ST wherever they are no byte of a UTF-8 character.
+TEST(KeyDecoder, EightBitIntroducersAreTheirSevenBitForms) {
+  check_sequence("\x9b" "A", {ext(72)});              // CSI A: Up
+  check_sequence("\x8fq", {chr('1')});                 // SS3 q: the keypad's 1
+  check_sequence("\x9b?62;4ck", {reply(), chr('k')});
+  check_sequence("\x9d" "11;rgb:0/0/0\x9c" "k", {reply(), chr('k')});
+  check_sequence("\x90" "1$r0m\x9ck", {reply(), chr('k')});
+  check_sequence("\x9ck", {chr('k')});                 // a stray ST
+  check_sequence("\xc4\x9b" "A", {unmappable(), chr('A')});  // U+011B: a character, no CSI
+  // U+011C inside a string's payload ends nothing; the ST behind it does.
+  check_sequence("\x1b]2;\xc4\x9c\x9ck", {reply(), chr('k')});
+  check_sequence("\xf4\x90\x80\x80" "a", {chr('a')});  // a broken character's bytes are no DCS
+}
+
 TEST(KeyDecoder, InvalidUtf8IsDropped) {
   const std::vector<Case> cases = {
       {"\xff" "a", {chr('a')}},
