@@ -320,6 +320,9 @@ void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms, std::vector<
   pending_.append(bytes);
   decode(out, false);
   if (pending()) pending_since_ = now_ms;
+  // An answer begun while answers are due goes on as long as its bytes do.
+  if (pending_.size() >= 2 && holds_answer_start())
+    answers_until_ = std::max(answers_until_, now_ms + ANSWER_PAUSE_MS);
 }
 
 void KeyDecoder::idle(std::uint64_t now_ms, std::vector<KeyEvent>& out) {

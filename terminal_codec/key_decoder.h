@@ -70,8 +70,11 @@ class KeyDecoder {
   // a string up to MAX_ANSWER) wait for the rest until then, not only for
   // the Esc timeout, and what followed an Esc that waited is decoded as
   // what it is once it cannot continue an answer.
+  // An answer begun by then waits up to ANSWER_PAUSE_MS after each of its
+  // bytes, however long it takes.
   void expect_answers(std::uint64_t until_ms) { answers_until_ = until_ms; }
   static constexpr std::size_t MAX_ANSWER = 512;
+  static constexpr std::uint64_t ANSWER_PAUSE_MS = 1000;
   // Forgets pending bytes (type-ahead dropped), but not the start of an
   // answer while answers are due: then only keys it turns out to be are
   // dropped. A reply being skipped stays skipped until it ends or times out.

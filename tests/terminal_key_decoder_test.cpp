@@ -316,7 +316,7 @@ TEST(KeyDecoder, AnswersCutByPausesStayAnswersWhileDue) {
         EXPECT_EQ(out[0].reply, a) << what << ": the reply in its 7-bit form";
       }
       KeyDecoder d;
-      d.expect_answers(80 * form.size() + DUE);
+      d.expect_answers(DUE);  // begun in time, the answer goes on as long as its bytes do
       std::vector<KeyEvent> out;
       for (std::size_t i = 0; i < form.size(); ++i) {
         d.feed(form.substr(i, 1), 80 * i, out);
@@ -336,14 +336,20 @@ TEST(KeyDecoder, AnswersDueEndAtTheirDeadlineAndAtWhatNoAnswerHas) {
     d.expect_answers(1000);
     std::vector<KeyEvent> out;
     d.feed("\x1b]11;rgb:00", 0, out);
-    d.feed("5\r", 500, out);  // inside the string: swallowed
-    EXPECT_EQ(d.deadline_ms(), 1000u);
-    d.idle(999, out);
+    d.feed("5\r", 500, out);  // inside the string: swallowed, and its wait goes on
+    EXPECT_EQ(d.deadline_ms(), 500 + KeyDecoder::ANSWER_PAUSE_MS);
+    d.idle(1499, out);
     EXPECT_TRUE(out.empty()) << describe(out);
-    d.idle(1000, out);
+    d.idle(1500, out);
     EXPECT_FALSE(d.pending());
-    d.feed("6", 1100, out);
+    d.feed("6", 1600, out);
     expect_events(out, {chr('6')}, "after the deadline");
+    // None due any more: a string ends at the Esc timeout.
+    out.clear();
+    d.feed("\x1b]11;rgb:00", 2000, out);
+    d.idle(2000 + KeyDecoder::ESC_TIMEOUT_MS, out);
+    d.feed("7", 2100, out);
+    expect_events(out, {chr('7')}, "no answers due");
   }
   {
     // An Esc that waited: then a key that no answer goes on with.
