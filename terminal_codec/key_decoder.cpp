@@ -662,9 +662,15 @@ KeyDecoder::Step KeyDecoder::decode_utf8(std::string_view in, std::vector<KeyEve
     case Utf8Step::Status::invalid: {
       // Dropped up to the byte that broke it, and a broken character's
       // continuation bytes with it: they are no 8-bit introducers.
+      // As many as its lead byte announces, however the reads end.
+      const auto lead = static_cast<std::uint8_t>(in[0]);
+      const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                : 1;
       std::size_t n = step.length;
-      if (static_cast<std::uint8_t>(in[0]) >= 0xC0)
-        while (n < in.size() && n < 4 && (static_cast<std::uint8_t>(in[n]) & 0xC0) == 0x80) ++n;
+      while (n < length && n < in.size() && (static_cast<std::uint8_t>(in[n]) & 0xC0) == 0x80) ++n;
+      if (n < length && n == in.size() && !final) return Step::more();
       return Step::take(n);
     }
     case Utf8Step::Status::complete:
