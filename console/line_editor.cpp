@@ -6,12 +6,6 @@ namespace guess {
 
 namespace {
 
-// Control characters that are typed into the line like any character:
-// Ctrl+A, Ctrl+D, Ctrl+O, Ctrl+P, Ctrl+Q, Ctrl+S, Ctrl+V to Ctrl+Z.
-bool is_typed_control(std::uint8_t c) {
-  return c == 1 || c == 4 || c == 15 || c == 16 || c == 17 || c == 19 || (c >= 22 && c <= 26);
-}
-
 bool is_word_char(char ch) {
   const auto c = static_cast<unsigned char>(ch);
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
@@ -51,7 +45,33 @@ constexpr EditKey KEYS[] = {
     {ch(13), Edit::enter, LEAVES, "Enter"},
     {ch(3), Edit::break_key, LEAVES, "Ctrl+C"},
     {ext(scan::CTRL_BREAK), Edit::break_key, LEAVES, "Ctrl+Break"},
+    // The control characters typed into the line like any character (their
+    // glyphs show). The last rows: EDIT_KEYS, the keys that edit, leaves them out.
+    {ch(1), Edit::type, KEEPS, "Ctrl+A"},
+    {ch(4), Edit::type, KEEPS, "Ctrl+D"},
+    {ch(15), Edit::type, KEEPS, "Ctrl+O"},
+    {ch(16), Edit::type, KEEPS, "Ctrl+P"},
+    {ch(17), Edit::type, KEEPS, "Ctrl+Q"},
+    {ch(19), Edit::type, KEEPS, "Ctrl+S"},
+    {ch(22), Edit::type, KEEPS, "Ctrl+V"},
+    {ch(23), Edit::type, KEEPS, "Ctrl+W"},
+    {ch(24), Edit::type, KEEPS, "Ctrl+X"},
+    {ch(25), Edit::type, KEEPS, "Ctrl+Y"},
+    {ch(26), Edit::type, KEEPS, "Ctrl+Z"},
 };
+
+constexpr std::size_t editing_rows() {
+  std::size_t n = 0;
+  while (n < std::size(KEYS) && KEYS[n].edit != Edit::type) ++n;
+  return n;
+}
+
+constexpr bool typed_rows_last() {
+  for (std::size_t i = editing_rows(); i < std::size(KEYS); ++i)
+    if (KEYS[i].edit != Edit::type) return false;
+  return true;
+}
+static_assert(typed_rows_last(), "the typed control characters stand last in the editing key table");
 
 constexpr bool each_key_once() {
   for (std::size_t i = 0; i < std::size(KEYS); ++i)
@@ -71,7 +91,7 @@ bool is_function_key(std::uint8_t s) { return (s >= scan::F1 && s <= scan::F10) 
 
 }  // namespace
 
-const std::span<const EditKey> EDIT_KEYS{KEYS};
+const std::span<const EditKey> EDIT_KEYS{KEYS, editing_rows()};
 
 std::string_view describe(Edit edit) {
   switch (edit) {
@@ -91,17 +111,19 @@ std::string_view describe(Edit edit) {
     case Edit::enter: return "ends the line";
     case Edit::break_key: return "breaks off the program";
     case Edit::nothing: return "nothing";
+    case Edit::type: return "types its character";
   }
   return "";
 }
 
 EditResult LineEditor::feed(Key key) {
-  if (const EditKey* k = find_key(key)) {
+  const EditKey* k = find_key(key);
+  if (k && k->edit != Edit::type) {
     if (!k->keeps_insert) insert_ = false;
     return apply(k->edit);
   }
   if (key.is_extended()) return is_function_key(key.scan) ? EditResult{} : BEEP;
-  if (key.ch >= 32 || is_typed_control(key.ch)) return type_char(key.ch) ? EditResult{} : BEEP;
+  if (key.ch >= 32 || k) return type_char(key.ch) ? EditResult{} : BEEP;
   return BEEP;  // Ctrl+G, Ctrl+L and the rest
 }
 
@@ -169,6 +191,7 @@ EditResult LineEditor::apply(Edit edit) {
     case Edit::break_key:
       return {EditAction::break_key, false, false};
     case Edit::nothing:
+    case Edit::type:  // typed by feed(), which has the character
       return {};
   }
   return {};

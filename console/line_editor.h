@@ -27,6 +27,7 @@ enum class Edit {
   backspace, delete_char, erase_to_end, erase_line,  // erases
   tab, toggle_insert, key_line, enter, break_key,
   nothing,  // a key that only leaves insert mode, or is ignored
+  type,     // a control character typed into the line like any character
 };
 
 // One editing key: what it does and whether insert mode stays on after it.

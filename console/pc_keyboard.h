@@ -9,16 +9,21 @@
 
 namespace guess {
 
-// The keys that type no character of their own (and the keypad's Enter).
+// The keys that type no character of their own, and the keypad's keys, which
+// type theirs (with Num Lock; terminals send them as sequences of their own).
 enum class PcKey : std::uint8_t {
   up, down, left, right, home, end, page_up, page_down, insert, del, center,
   f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
   back_tab, keypad_enter,
+  keypad_0, keypad_1, keypad_2, keypad_3, keypad_4, keypad_5, keypad_6, keypad_7, keypad_8, keypad_9,
+  keypad_star, keypad_plus, keypad_minus, keypad_point, keypad_slash, keypad_equals, keypad_comma,
   count  // not a key: the number of keys
 };
 
 // The codes of a key: a character, or the scan code alone, with Shift, Ctrl
-// and Alt. 0 is a combination the PC keyboard does not report.
+// and Alt. 0 is a combination the PC keyboard does not report. A key with a
+// character gives it plain; with Shift or Ctrl its code there, if it has one
+// (Shift turns a keypad digit into its cursor key, as Num Lock off does).
 struct PcKeyCodes {
   PcKey key;
   std::uint8_t ch, plain, shift, ctrl, alt;
@@ -50,6 +55,25 @@ inline constexpr PcKeyCodes PC_KEY_CODES[] = {
     {PcKey::f12, 0, 134, 136, 138, 140},
     {PcKey::back_tab, 0, 15, 15, 15, 15},
     {PcKey::keypad_enter, 13, 0, 0, 0, 166},
+    // Alt with a keypad digit composes a character code on the PC: no key of its own.
+    {PcKey::keypad_0, '0', 0, 82, 146, 0},
+    {PcKey::keypad_1, '1', 0, 79, 117, 0},
+    {PcKey::keypad_2, '2', 0, 80, 145, 0},
+    {PcKey::keypad_3, '3', 0, 81, 118, 0},
+    {PcKey::keypad_4, '4', 0, 75, 115, 0},
+    {PcKey::keypad_5, '5', 0, 76, 143, 0},
+    {PcKey::keypad_6, '6', 0, 77, 116, 0},
+    {PcKey::keypad_7, '7', 0, 71, 119, 0},
+    {PcKey::keypad_8, '8', 0, 72, 141, 0},
+    {PcKey::keypad_9, '9', 0, 73, 132, 0},
+    {PcKey::keypad_star, '*', 0, 0, 150, 55},
+    {PcKey::keypad_plus, '+', 0, 0, 144, 78},
+    {PcKey::keypad_minus, '-', 0, 0, 142, 74},
+    {PcKey::keypad_point, '.', 0, 83, 147, 0},
+    {PcKey::keypad_slash, '/', 0, 0, 149, 164},
+    // Keys of other keypads than the PC's: the characters their labels show.
+    {PcKey::keypad_equals, '=', 0, 0, 0, 131},
+    {PcKey::keypad_comma, ',', 0, 0, 0, 51},
 };
 
 namespace pc_keyboard_detail {

@@ -26,6 +26,9 @@ class HostPort : public DisplayPort {
   // The answers still due at the end are dropped at the hand-back, so that
   // none reaches the shell.
   virtual void drop_answers_at_end() = 0;
+  // The terminal's input flags of before the run (termios c_iflag), which
+  // what was typed ahead of it went through; 0 when it was not taken.
+  virtual unsigned long cooked_input_flags() const = 0;
 
  protected:
   ~HostPort() = default;

@@ -25,7 +25,12 @@ TerminalHost::TerminalHost(HostPort& port, TerminalInput& input, const TerminfoF
                            std::unique_ptr<GraphicsDisplay> graphics)
     : port_(port), input_(input), display_(port, entry, std::move(graphics)) {
   input_.use_key_strings(display_.key_strings());
+  input_.read_waiting_as_cooked(port_.cooked_input_flags());
   input_.listen(this);
+  // The answers to the start's questions are due for a while: a slow link's
+  // pieces of them are still answers, never keys.
+  if (!display_.answered())
+    input_.expect_answers(TerminalClock::now() + TerminalInput::ANSWER_WAIT, [this] { return display_.answered(); });
 }
 
 TerminalHost::~TerminalHost() {

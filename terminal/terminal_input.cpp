@@ -1,6 +1,7 @@
 #include "terminal/terminal_input.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,10 +50,32 @@ void TerminalInput::read(bool readable) {
   }
 }
 
+void TerminalInput::read_waiting_as_cooked(unsigned long cooked_input_flags) {
+  int waiting = 0;
+  if (!from_terminal_ || ioctl(fds_.input, FIONREAD, &waiting) != 0 || waiting <= 0) return;
+  cooked_left_ = static_cast<std::size_t>(waiting);
+  // IGNCR dropped carriage returns instead; INLCR alone turned line feeds into them.
+  cooked_lf_was_cr_ = (cooked_input_flags & ICRNL) != 0 && (cooked_input_flags & IGNCR) == 0;
+}
+
+void TerminalInput::expect_answers(std::optional<TerminalTime> until, std::function<bool()> all_come) {
+  if (all_come && all_come()) until.reset();
+  all_answers_come_ = until ? std::move(all_come) : nullptr;
+  answers_until_ = until;
+  decoder_.expect_answers(until ? std::max<std::uint64_t>(decoder_ms(*until), 1) : 0);
+}
+
 void TerminalInput::feed(std::string_view bytes) {
   std::vector<KeyEvent> events;
   const std::uint64_t now = decoder_ms(TerminalClock::now());
-  if (from_terminal_) {
+  if (from_terminal_ && cooked_left_ > 0) {
+    const std::size_t n = std::min(cooked_left_, bytes.size());
+    std::string cooked(bytes.substr(0, n));
+    if (cooked_lf_was_cr_) std::replace(cooked.begin(), cooked.end(), '\n', '\r');
+    cooked_left_ -= n;
+    decoder_.feed(cooked, now, events);
+    decoder_.feed(bytes.substr(n), now, events);
+  } else if (from_terminal_) {
     decoder_.feed(bytes, now, events);
   } else {
     // From a pipe a line feed is Enter; a CR LF pair is one Enter.
@@ -95,6 +118,7 @@ void TerminalInput::take(std::vector<KeyEvent>& events) {
       case KeyEvent::Kind::reply:
         if (collecting_) replies_ += e.reply;
         if (listener_) listener_->reply(e.reply);
+        if (all_answers_come_ && all_answers_come_()) expect_answers(std::nullopt);
         break;
     }
   }
@@ -118,13 +142,19 @@ void TerminalInput::clear() {
 
 void TerminalInput::drop_type_ahead(const std::function<bool()>& stop) {
   if (!from_terminal_) return;
-  tcflush(fds_.input, TCIFLUSH);
+  const bool answers_due = answers_until_ && TerminalClock::now() < *answers_until_;
+  if (!answers_due) {
+    tcflush(fds_.input, TCIFLUSH);
+    cooked_left_ = 0;
+  }
   char buf[256];
   // A paste still arriving is dropped only as far as it has come: a signal
   // or the next wait sees to the rest.
   for (int pieces = 0; pieces < DROP_PIECES_MAX && !stop(); ++pieces) {
     if (!wait(TerminalTime::min(), {.input = true}).input) break;
-    if (::read(fds_.input, buf, sizeof buf) <= 0) break;
+    const ssize_t n = ::read(fds_.input, buf, sizeof buf);
+    if (n <= 0) break;
+    if (answers_due) feed(std::string_view(buf, static_cast<std::size_t>(n)));
   }
   clear();
 }
@@ -132,6 +162,8 @@ void TerminalInput::drop_type_ahead(const std::function<bool()>& stop) {
 std::string TerminalInput::read_replies(const std::function<bool(std::string_view)>& complete,
                                         const std::function<bool()>& stop) {
   const TerminalTime deadline = TerminalClock::now() + REPLY_DEADLINE;
+  if (const TerminalTime due = TerminalClock::now() + ANSWER_WAIT; !answers_until_ || *answers_until_ < due)
+    expect_answers(due);
   collecting_ = true;
   replies_.clear();
   while (!complete(replies_)) {

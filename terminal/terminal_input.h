@@ -47,6 +47,21 @@ class TerminalInput {
   // Told of every reply read and every character dropped (none: nobody).
   void listen(InputListener* listener) { listener_ = listener; }
 
+  // The bytes waiting now (counted at once) were typed before raw mode was
+  // taken and went through cooked input with these termios input flags:
+  // they are read as cooked input had them (a line feed that was a
+  // carriage return under ICRNL is Enter). Keys from the terminal only.
+  void read_waiting_as_cooked(unsigned long cooked_input_flags);
+
+  // Questions have gone to the terminal: their answers may come until
+  // `until` (none: no answers due any more), or until all_come() says they
+  // have (looked at after each reply; none: until the time). Meanwhile an
+  // answer that a slow link cuts into pieces is still an answer (see
+  // KeyDecoder::expect_answers), and a drop of type-ahead keeps what it has
+  // of one.
+  void expect_answers(std::optional<TerminalTime> until, std::function<bool()> all_come = {});
+  static constexpr std::chrono::milliseconds ANSWER_WAIT{1000};
+
   // What a wait watches besides its deadline.
   struct Watch {
     bool signals = false;
@@ -83,7 +98,9 @@ class TerminalInput {
   void clear();
   // Drops what was typed ahead on the terminal: the decoded keys and what
   // waits unread, as far as it has come (at most DROP_PIECES_MAX reads, and
-  // none once stop() says so). Keys from a pipe are a script: kept.
+  // none once stop() says so). Keys from a pipe are a script: kept. While
+  // answers are due, what waits is read through the decoder, so that an
+  // answer among it stays an answer, its start kept for the rest.
   void drop_type_ahead(const std::function<bool()>& stop);
   static constexpr int DROP_PIECES_MAX = 64;
   static constexpr std::chrono::milliseconds HANG_UP_SIGNAL_WAIT{200};
@@ -96,7 +113,8 @@ class TerminalInput {
   // whole, REPLY_DEADLINE has passed, the input ends or stop() says so
   // (looked at every STOP_LOOK: the self-pipe is left to the host). Keys
   // read meanwhile were none for the program: dropped. Replies that come
-  // later are dropped wherever input is read.
+  // later are dropped wherever input is read; answers are due for
+  // ANSWER_WAIT at least.
   std::string read_replies(const std::function<bool(std::string_view)>& complete, const std::function<bool()>& stop);
   static constexpr std::chrono::milliseconds REPLY_DEADLINE{200};
   static constexpr std::chrono::milliseconds STOP_LOOK{10};
@@ -112,6 +130,10 @@ class TerminalInput {
   std::deque<Key> keys_;
   bool ended_ = false;
   bool after_cr_ = false;
+  std::size_t cooked_left_ = 0;  // bytes still to come that cooked input handled
+  bool cooked_lf_was_cr_ = false;
+  std::optional<TerminalTime> answers_until_;
+  std::function<bool()> all_answers_come_;
   bool collecting_ = false;
   std::string replies_;
 };

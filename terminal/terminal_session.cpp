@@ -219,6 +219,8 @@ void TerminalSession::take() {
   if (output_tty_) hide_cursor();
 }
 
+unsigned long TerminalSession::cooked_input_flags() const { return takeable_ ? saved_.c_iflag : 0; }
+
 void TerminalSession::make_raw() {
   ss::Shared& s = ss::shared();
   const struct termios raw = raw_from(saved_);

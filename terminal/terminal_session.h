@@ -61,6 +61,10 @@ class TerminalSession {
   // background ends without any signal.
   bool needs_retake() const;
 
+  // The termios input flags of before the run (c_iflag), which what was
+  // typed ahead of it went through; 0 when the terminal was not taken.
+  unsigned long cooked_input_flags() const;
+
   TerminalSize size() const;
   // Writes everything to the display (standard output); on a terminal an
   // end signal or a stop cuts it short, however long the terminal has

@@ -12,9 +12,9 @@ bool TerminalSessionPort::same_terminal() const {
 }
 
 void TerminalSessionPort::ask(std::string_view questions) {
+  // The host opens the input's window for the start's answers, the round
+  // trip below its own.
   session_.write_out(questions);
-  // FOR THE LEAD, AT MERGE: the one place where the input learns that answers
-  // are due: input_.expect_answers(TerminalClock::now() + <the answers' deadline>);
 }
 
 std::string TerminalSessionPort::ask_and_read(std::string_view questions, const AnswersWhole& whole) {

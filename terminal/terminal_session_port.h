@@ -31,6 +31,7 @@ class TerminalSessionPort final : public HostPort {
   bool needs_retake() const override { return session_.needs_retake(); }
   bool retake() override { return session_.retake(); }
   void drop_answers_at_end() override { session_.drop_answers_at_end(); }
+  unsigned long cooked_input_flags() const override { return session_.cooked_input_flags(); }
 
  private:
   TerminalSession& session_;

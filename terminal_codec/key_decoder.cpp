@@ -49,6 +49,12 @@ constexpr Sequence SEQUENCES[] = {
     {"OA", PcKey::up, 0}, {"OB", PcKey::down, 0}, {"OC", PcKey::right, 0}, {"OD", PcKey::left, 0},
     {"OH", PcKey::home, 0}, {"OF", PcKey::end, 0}, {"OE", PcKey::center, 0}, {"OM", PcKey::keypad_enter, 0},
     {"OP", PcKey::f1, 0}, {"OQ", PcKey::f2, 0}, {"OR", PcKey::f3, 0}, {"OS", PcKey::f4, 0},
+    // the keypad in application mode (smkx): what its keys type with Num Lock
+    {"Op", PcKey::keypad_0, 0}, {"Oq", PcKey::keypad_1, 0}, {"Or", PcKey::keypad_2, 0}, {"Os", PcKey::keypad_3, 0},
+    {"Ot", PcKey::keypad_4, 0}, {"Ou", PcKey::keypad_5, 0}, {"Ov", PcKey::keypad_6, 0}, {"Ow", PcKey::keypad_7, 0},
+    {"Ox", PcKey::keypad_8, 0}, {"Oy", PcKey::keypad_9, 0}, {"Oj", PcKey::keypad_star, 0},
+    {"Ok", PcKey::keypad_plus, 0}, {"Om", PcKey::keypad_minus, 0}, {"On", PcKey::keypad_point, 0},
+    {"Oo", PcKey::keypad_slash, 0}, {"OX", PcKey::keypad_equals, 0}, {"Ol", PcKey::keypad_comma, 0},
     // Linux console
     {"[[A", PcKey::f1, 0}, {"[[B", PcKey::f2, 0}, {"[[C", PcKey::f3, 0}, {"[[D", PcKey::f4, 0},
     {"[[E", PcKey::f5, 0}, {"[G", PcKey::center, 0},
@@ -67,7 +73,10 @@ constexpr Sequence SEQUENCES[] = {
 
 std::optional<Key> key_of(PcKey id, std::uint8_t mods) {
   const PcKeyCodes& c = codes_of(id);
-  if (c.ch != 0 && !(mods & (ALT | META))) return Key::character(c.ch);
+  if (c.ch != 0 && !(mods & (ALT | META))) {
+    const std::uint8_t s = (mods & CTRL) ? c.ctrl : (mods & SHIFT) ? c.shift : 0;
+    return s != 0 ? Key::extended(s) : Key::character(c.ch);
+  }
   const std::uint8_t s = (mods & CTRL) ? c.ctrl : (mods & (ALT | META)) ? c.alt : (mods & SHIFT) ? c.shift : c.plain;
   if (s == 0) return std::nullopt;
   return Key::extended(s);
@@ -87,9 +96,14 @@ const std::vector<Capability>& capabilities() {
         {"kcuu1", PcKey::up, 0},      {"kcud1", PcKey::down, 0},      {"kcub1", PcKey::left, 0},
         {"kcuf1", PcKey::right, 0},   {"khome", PcKey::home, 0},      {"kend", PcKey::end, 0},
         {"kpp", PcKey::page_up, 0},   {"knp", PcKey::page_down, 0},   {"kich1", PcKey::insert, 0},
-        {"kdch1", PcKey::del, 0},     {"kb2", PcKey::center, 0},      {"kcbt", PcKey::back_tab, 0},
-        {"kent", PcKey::keypad_enter, 0},
+        {"kdch1", PcKey::del, 0},     {"kcbt", PcKey::back_tab, 0},
         {"kri", PcKey::up, SHIFT},    {"kind", PcKey::down, SHIFT},
+        // The keypad, named by place (ka1 upper left ... kc3 lower right) and by label.
+        {"kent", PcKey::keypad_enter, 0}, {"ka1", PcKey::keypad_7, 0}, {"ka3", PcKey::keypad_9, 0},
+        {"kb2", PcKey::keypad_5, 0},      {"kc1", PcKey::keypad_1, 0}, {"kc3", PcKey::keypad_3, 0},
+        {"kpZRO", PcKey::keypad_0, 0},    {"kpADD", PcKey::keypad_plus, 0}, {"kpSUB", PcKey::keypad_minus, 0},
+        {"kpMUL", PcKey::keypad_star, 0}, {"kpDIV", PcKey::keypad_slash, 0}, {"kpDOT", PcKey::keypad_point, 0},
+        {"kpCMA", PcKey::keypad_comma, 0},
     };
     for (int f = 1; f <= 12; ++f)
       c.push_back({"kf" + std::to_string(f), static_cast<PcKey>(static_cast<int>(PcKey::f1) + f - 1), 0});
@@ -153,41 +167,67 @@ int number_of(std::string_view field) {
 }
 
 // A complete CSI sequence: "ESC [" params intermediates final.
-// `mods` are held besides those the sequence names (Alt, for an Esc before it).
-void classify_csi(std::string_view whole, std::string_view params, std::string_view intermediates, char final,
-                  std::uint8_t mods, std::vector<KeyEvent>& out) {
-  // Private markers and intermediates only occur in the terminal's answers
-  // (device attributes, mode reports), never in keys; so do the answers'
-  // final bytes with parameters (without any, "CSI c" is rxvt's Shift+Right).
-  if ((!params.empty() && params[0] >= 0x3C) || !intermediates.empty() ||
-      (!params.empty() && (final == 'c' || final == 'n' || final == 't'))) {
-    push_reply(out, whole);
-    return;
-  }
-  std::string_view first = params, second;
-  bool has_modifier = false;
-  if (auto semi = params.find(';'); semi != std::string_view::npos) {
-    first = params.substr(0, semi);
-    second = params.substr(semi + 1);
-    has_modifier = true;
-    if (second.find(';') != std::string_view::npos) {
-      // Three or more parameters: a report such as a window size.
-      if (final == 't' || final == 'R') push_reply(out, whole);
-      return;
-    }
-  }
-  int modifier = has_modifier ? number_of(second) : 1;
-  if (final == 'R' && has_modifier && !(number_of(first) == 1 && modifier >= 2 && modifier <= 16)) {
-    push_reply(out, whole);  // a cursor position report, not a modified F3
-    return;
-  }
-  if (modifier < 1 || modifier > 16 || number_of(first) < 0) return;
+struct Csi {
+  std::string_view whole, params, intermediates;
+  char final = 0;
+  // The parameters split at ';': how many, and the first two.
+  std::size_t count = 0;
+  std::string_view first, second;
+};
+
+Csi parse_csi(std::string_view whole, std::size_t params_end) {
+  Csi c;
+  c.whole = whole;
+  c.params = whole.substr(2, params_end - 2);
+  c.intermediates = whole.substr(params_end, whole.size() - 1 - params_end);
+  c.final = whole.back();
+  if (c.params.empty()) return c;
+  c.count = 1 + static_cast<std::size_t>(std::count(c.params.begin(), c.params.end(), ';'));
+  const std::size_t semi = c.params.find(';');
+  c.first = c.params.substr(0, semi);
+  if (semi != std::string_view::npos) c.second = c.params.substr(semi + 1, c.params.find(';', semi + 1) - semi - 1);
+  return c;
+}
+
+// The terminal's answers among the CSI sequences, one row each: a sequence
+// that a row matches is a reply, never a key.
+struct ReplyRule {
+  std::string_view answer;
+  bool (*matches)(const Csi&);
+};
+
+constexpr ReplyRule REPLY_RULES[] = {
+    // Private markers and intermediates occur in no key.
+    {"device attributes, private mode reports (CSI ? / > / = ...)",
+     [](const Csi& c) { return !c.params.empty() && c.params[0] >= 0x3C; }},
+    {"mode and setting reports (CSI ... $ y)", [](const Csi& c) { return !c.intermediates.empty(); }},
+    // Without parameters "CSI c" is rxvt's Shift+Right.
+    {"device attributes, status and window reports (CSI n c / n / t)",
+     [](const Csi& c) { return c.count > 0 && std::string_view("cnt").find(c.final) != std::string_view::npos; }},
+    // "CSI 1 ; modifier R" is a modified F3.
+    {"a cursor position report (CSI row ; column R)",
+     [](const Csi& c) {
+       const int m = number_of(c.second);
+       return c.final == 'R' && c.count >= 2 && !(c.count == 2 && number_of(c.first) == 1 && m >= 2 && m <= 16);
+     }},
+};
+
+bool is_reply(const Csi& c) {
+  return std::any_of(std::begin(REPLY_RULES), std::end(REPLY_RULES), [&](const ReplyRule& r) { return r.matches(c); });
+}
+
+// A complete CSI sequence that is no reply: its key, if it is one. `mods`
+// are held besides those the sequence names (Alt, for an Esc before it).
+std::optional<Key> csi_key(const Csi& c, std::uint8_t mods) {
+  if (c.count > 2) return std::nullopt;  // a report no row knows, such as a window size
+  const int modifier = c.count == 2 ? number_of(c.second) : 1;
+  if (modifier < 1 || modifier > 16 || number_of(c.first) < 0) return std::nullopt;
   std::string canonical = "[";
-  if (final == '~' || final == '^' || !(first.empty() || number_of(first) == 1)) canonical += first;
-  canonical += final;
+  if (c.final == '~' || c.final == '^' || !(c.first.empty() || number_of(c.first) == 1)) canonical += c.first;
+  canonical += c.final;
   const Sequence* s = find_sequence(canonical);
-  if (!s) return;
-  if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | (modifier - 1) | mods))) push_key(out, *k);
+  if (!s) return std::nullopt;
+  return key_of(s->key, static_cast<std::uint8_t>(s->mods | (modifier - 1) | mods));
 }
 
 // Whether a key string of an entry can be decoded before the built-in table
@@ -235,7 +275,11 @@ KeyDecoder::KeyDecoder(const std::vector<KeyString>& entry) {
     if (it == entry.end() || !usable_key_string(it->bytes)) continue;
     // Two keys with one string: the first (the plainer) keeps it.
     if (std::any_of(keys.begin(), keys.end(), [&](const EntryKey& k) { return k.bytes == it->bytes; })) continue;
-    keys.push_back({it->bytes, key_of(c.key, c.mods), key_of(c.key, static_cast<std::uint8_t>(c.mods | ALT))});
+    // A keypad key whose string is no SS3 form is sent with Num Lock off
+    // (the Linux console's "Esc [ G"): its cursor key, as Shift gives it.
+    const bool num_lock_off = codes_of(c.key).ch != 0 && !it->bytes.starts_with("\x1bO");
+    const auto mods = static_cast<std::uint8_t>(c.mods | (num_lock_off ? SHIFT : 0));
+    keys.push_back({it->bytes, key_of(c.key, mods), key_of(c.key, static_cast<std::uint8_t>(mods | ALT))});
   }
   // A string that starts another could only be told from it by waiting:
   // both are left to the built-in table.
@@ -253,17 +297,48 @@ const KeyDecoder::EntryKey* KeyDecoder::entry_key_at(std::string_view in) const 
   return nullptr;
 }
 
+bool KeyDecoder::holds_answer_start() const {
+  if (answers_until_ == 0 || skip_ != Skip::none || pending_.empty() || pending_[0] != ESC) return false;
+  if (pending_.size() == 1) return true;
+  // An unfinished CSI (not the Linux console's "Esc [ [") or string.
+  if (std::string_view("[]P_^X").find(pending_[1]) == std::string_view::npos) return false;
+  return pending_.size() <= MAX_ANSWER && !(pending_[1] == '[' && pending_.size() > 2 && pending_[2] == '[');
+}
+
+std::uint64_t KeyDecoder::deadline_ms() const {
+  const std::uint64_t timeout = pending_since_ + ESC_TIMEOUT_MS;
+  return holds_answer_start() ? std::max(timeout, answers_until_) : timeout;
+}
+
 void KeyDecoder::feed(std::string_view bytes, std::uint64_t now_ms, std::vector<KeyEvent>& out) {
+  if (answers_until_ != 0 && now_ms >= answers_until_) answers_until_ = 0;
+  // An Esc that waited past the timeout for an answer, and what came is no
+  // answer's next byte: it was the Esc key (or a key with it).
+  if (!bytes.empty() && pending_ == "\x1b" && holds_answer_start() && now_ms >= pending_since_ + ESC_TIMEOUT_MS &&
+      std::string_view("[]P_^X\\").find(bytes[0]) == std::string_view::npos)
+    end_unfinished(out);
   pending_.append(bytes);
   decode(out, false);
   if (pending()) pending_since_ = now_ms;
+  // An answer begun while answers are due goes on as long as its bytes do.
+  if (pending_.size() >= 2 && holds_answer_start())
+    answers_until_ = std::max(answers_until_, now_ms + ANSWER_PAUSE_MS);
 }
 
 void KeyDecoder::idle(std::uint64_t now_ms, std::vector<KeyEvent>& out) {
+  if (answers_until_ != 0 && now_ms >= answers_until_) answers_until_ = 0;
   if (pending() && now_ms >= deadline_ms()) end_unfinished(out);
 }
 
 void KeyDecoder::flush(std::vector<KeyEvent>& out) { end_unfinished(out); }
+
+void KeyDecoder::clear() {
+  if (holds_answer_start()) {
+    drop_held_keys_ = true;
+  } else {
+    pending_.clear();
+  }
+}
 
 void KeyDecoder::end_unfinished(std::vector<KeyEvent>& out) {
   if (skip_ != Skip::none) {
@@ -275,39 +350,87 @@ void KeyDecoder::end_unfinished(std::vector<KeyEvent>& out) {
   decode(out, true);
 }
 
+namespace {
+
+// The 8-bit forms of the introducers and of the string terminator: a
+// terminal set to send them (or a link that passes them) answers with these.
+char seven_bit_form(std::uint8_t b) {
+  switch (b) {
+    case 0x9B:  // CSI
+    case 0x9D:  // OSC
+    case 0x90:  // DCS
+    case 0x9F:  // APC
+    case 0x9E:  // PM
+    case 0x98:  // SOS
+    case 0x9C:  // ST
+    case 0x8F:  // SS3
+      return static_cast<char>(b - 0x40);
+    default:
+      return 0;
+  }
+}
+
+// Tells ST in its 8-bit form (9C) from a byte of a UTF-8 character in a
+// string's payload; given each byte of the string in turn.
+class StringTerminator {
+ public:
+  bool is_8bit_st(char c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (left_ > 0 && (b & 0xC0) == 0x80) {
+      --left_;
+      return false;
+    }
+    left_ = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    return b == 0x9C;
+  }
+
+ private:
+  int left_ = 0;
+};
+
+}  // namespace
+
 void KeyDecoder::decode(std::vector<KeyEvent>& out, bool final) {
   std::size_t pos = 0;
   while (pos < pending_.size()) {
+    if (const char c = seven_bit_form(static_cast<std::uint8_t>(pending_[pos])); c != 0 && skip_ == Skip::none)
+      pending_.replace(pos, 1, std::string{ESC, c});  // outside a UTF-8 character here: the 8-bit form
     const std::string_view in(pending_.data() + pos, pending_.size() - pos);
-    std::size_t used = 0;
-    if (skip_ != Skip::none) {
-      used = skip(in, final);
-      if (used == 0 && skip_ != Skip::none) break;
-      pos += used;
-      continue;
-    }
-    const auto b = static_cast<std::uint8_t>(in[0]);
-    if (in[0] == ESC) {
-      used = decode_escape(in, out, final);
-    } else if (b >= 0x80) {
-      used = decode_utf8(in, out, final);
+    Step s;
+    if (drop_held_keys_) {
+      // The first thing decoded is what was held at a drop of type-ahead:
+      // only a reply of it counts.
+      std::vector<KeyEvent> held;
+      s = step(in, held, final);
+      for (KeyEvent& e : held)
+        if (e.kind == KeyEvent::Kind::reply) out.push_back(std::move(e));
+      if (s.used > 0) drop_held_keys_ = false;
     } else {
-      used = 1;
-      if (b == 0) {
-        push_key(out, CTRL_2);  // Ctrl+2 / Ctrl+Space
-      } else if (b == 0x7F || b == 0x08) {
-        push_key(out, Key::character(8));
-      } else {
-        push_key(out, Key::character(b));
-      }
+      s = step(in, out, final);
     }
-    if (used == 0) break;
-    pos += used;
+    pos += s.used;
+    if (s.needs_more) break;
   }
   pending_.erase(0, pos);
+  if (pending_.empty()) drop_held_keys_ = false;
 }
 
-std::size_t KeyDecoder::skip(std::string_view in, bool final) {
+KeyDecoder::Step KeyDecoder::step(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+  if (skip_ != Skip::none) return skip(in, final);
+  const auto b = static_cast<std::uint8_t>(in[0]);
+  if (in[0] == ESC) return decode_escape(in, out, final);
+  if (b >= 0x80) return decode_utf8(in, out, final);
+  if (b == 0) {
+    push_key(out, CTRL_2);  // Ctrl+2 / Ctrl+Space
+  } else if (b == 0x7F || b == 0x08) {
+    push_key(out, Key::character(8));
+  } else {
+    push_key(out, Key::character(b));
+  }
+  return Step::take(1);
+}
+
+KeyDecoder::Step KeyDecoder::skip(std::string_view in, bool final) {
   std::size_t i = 0;
   if (skip_ == Skip::sequence) {
     // The same grammar as a sequence that is kept: parameters, then
@@ -320,42 +443,43 @@ std::size_t KeyDecoder::skip(std::string_view in, bool final) {
         break;
       }
     }
-    if (i < in.size()) {
-      if (is_final(in[i])) ++i;
-      skip_ = Skip::none;
-    }
-    return i;
+    if (i == in.size()) return Step::more(i);
+    if (is_final(in[i])) ++i;
+    skip_ = Skip::none;
+    return Step::take(i);
   }
+  StringTerminator st;
   for (; i < in.size(); ++i) {
-    if (in[i] == BEL || in[i] == CAN || in[i] == SUB) {
+    if (in[i] == BEL || in[i] == CAN || in[i] == SUB || st.is_8bit_st(in[i])) {
       skip_ = Skip::none;
-      return i + 1;
+      return Step::take(i + 1);
     }
     if (in[i] == CTRL_C) {
       skip_ = Skip::none;
-      return i;
+      return Step::take(i);
     }
     if (in[i] == ESC) {
       if (i + 1 == in.size()) {
-        if (final) skip_ = Skip::none;
-        return i;  // wait for the byte behind it
+        if (!final) return Step::more(i);  // wait for the byte behind it
+        skip_ = Skip::none;
+        return Step::take(i);
       }
       skip_ = Skip::none;
-      return in[i + 1] == '\\' ? i + 2 : i;
+      return Step::take(in[i + 1] == '\\' ? i + 2 : i);
     }
   }
-  return i;
+  return Step::more(i);
 }
 
-std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+KeyDecoder::Step KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>& out, bool final) {
   if (in.size() == 1) {
-    if (!final) return 0;
+    if (!final) return Step::more();
     push_key(out, Key::character(27));
-    return 1;
+    return Step::take(1);
   }
   if (const EntryKey* k = entry_key_at(in)) {
     if (k->key) push_key(out, *k->key);
-    return k->bytes.size();
+    return Step::take(k->bytes.size());
   }
   const char c = in[1];
   switch (c) {
@@ -369,7 +493,7 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>
       if (in.size() == 2 && final) break;  // nothing followed: Alt with that key
       return decode_string(in, out, final);
     case '\\':
-      return 2;  // a string terminator left over from a reply cut short
+      return Step::take(2);  // a string terminator left over from a reply cut short
     case 'O':
       return decode_ss3(in, 0, out, final);
     case ESC:
@@ -380,59 +504,57 @@ std::size_t KeyDecoder::decode_escape(std::string_view in, std::vector<KeyEvent>
   if (static_cast<std::uint8_t>(c) >= 0x80) return decode_alt_character(in, out, final);
   if (auto k = alt_form(c)) {
     push_key(out, *k);
-    return 2;
+    return Step::take(2);
   }
   // Esc followed by something that makes no key: the Esc key, and the byte
   // behind it decoded on its own.
   push_key(out, Key::character(27));
-  return 1;
+  return Step::take(1);
 }
 
-std::size_t KeyDecoder::decode_ss3(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final) {
+KeyDecoder::Step KeyDecoder::decode_ss3(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out,
+                                        bool final) {
   if (in.size() < 3) {
-    if (!final) return 0;
+    if (!final) return Step::more();
     push_key(out, ALT_O);  // nothing followed
-    return 2;
+    return Step::take(2);
   }
   std::size_t len = 3;
   char f = in[2];
   if (f >= '2' && f <= '9') {  // a modifier digit between SS3 and its final byte
-    if (in.size() < 4) {
-      if (!final) return 0;
-      return in.size();
-    }
+    if (in.size() < 4) return final ? Step::take(in.size()) : Step::more();
     mods = static_cast<std::uint8_t>(mods | (f - '1'));
     f = in[3];
     len = 4;
   }
   if (!is_final(f)) {
     push_key(out, ALT_O);
-    return 2;
+    return Step::take(2);
   }
   if (const Sequence* s = find_sequence(std::string{'O', f}))
     if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | mods))) push_key(out, *k);
-  return len;
+  return Step::take(len);
 }
 
-std::size_t KeyDecoder::decode_alt_escape(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+KeyDecoder::Step KeyDecoder::decode_alt_escape(std::string_view in, std::vector<KeyEvent>& out, bool final) {
   const std::string_view rest = in.substr(1);
   if (rest.size() == 1) {
-    if (!final) return 0;
+    if (!final) return Step::more();
     push_key(out, ALT_ESC);
-    return 2;
+    return Step::take(2);
   }
   if (const EntryKey* k = entry_key_at(rest)) {
     if (k->alt_key) push_key(out, *k->alt_key);
-    return 1 + k->bytes.size();
+    return Step::take(1 + k->bytes.size());
   }
   std::vector<KeyEvent> inner;
-  std::size_t used = 0;
+  Step s;
   switch (rest[1]) {
     case '[':
-      used = decode_csi(rest, ALT, inner, final);
+      s = decode_csi(rest, ALT, inner, final);
       break;
     case 'O':
-      used = decode_ss3(rest, ALT, inner, final);
+      s = decode_ss3(rest, ALT, inner, final);
       break;
     case ']':
     case 'P':
@@ -441,41 +563,42 @@ std::size_t KeyDecoder::decode_alt_escape(std::string_view in, std::vector<KeyEv
     case 'X':
     case '\\':
       push_key(out, Key::character(27));  // the Esc key, then a terminal's reply
-      return 1;
+      return Step::take(1);
     default:
       push_key(out, ALT_ESC);  // then what follows on its own
-      return 2;
+      return Step::take(2);
   }
-  if (used == 0) return 0;
+  if (s.needs_more && s.used == 0) return Step::more();
   for (KeyEvent& e : inner) {
     // A reply is no key that Alt could be held with: the Esc was a key of its own.
     if (e.kind == KeyEvent::Kind::reply) push_key(out, Key::character(27));
     out.push_back(std::move(e));
   }
-  return 1 + used;
+  return Step{1 + s.used, s.needs_more};
 }
 
-std::size_t KeyDecoder::decode_alt_character(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+KeyDecoder::Step KeyDecoder::decode_alt_character(std::string_view in, std::vector<KeyEvent>& out, bool final) {
   std::vector<KeyEvent> inner;
-  const std::size_t used = decode_utf8(in.substr(1), inner, final);
-  if (used == 0) return 0;
+  const Step s = decode_utf8(in.substr(1), inner, final);
+  if (s.needs_more) return Step::more();
   if (inner.empty()) {  // no character: the Esc key, the bytes behind it on their own
     push_key(out, Key::character(27));
-    return 1;
+    return Step::take(1);
   }
-  return 1 + used;
+  return Step::take(1 + s.used);
 }
 
-std::size_t KeyDecoder::decode_csi(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final) {
-  if (in.size() == 2) return final ? 2 : 0;
+KeyDecoder::Step KeyDecoder::decode_csi(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out,
+                                        bool final) {
+  if (in.size() == 2) return final ? Step::take(2) : Step::more();
   if (in[2] == '[') {  // Linux console function keys: ESC [ [ letter
-    if (in.size() < 4) return final ? 3 : 0;
+    if (in.size() < 4) return final ? Step::take(3) : Step::more();
     const std::string_view seq = in.substr(1, 3);
     if (const Sequence* s = find_sequence(seq)) {
       if (auto k = key_of(s->key, static_cast<std::uint8_t>(s->mods | mods))) push_key(out, *k);
-      return 4;
+      return Step::take(4);
     }
-    return is_final(in[3]) ? 4 : 3;
+    return Step::take(is_final(in[3]) ? 4 : 3);
   }
   std::size_t i = 2;
   while (i < in.size() && is_parameter(in[i])) ++i;
@@ -485,50 +608,71 @@ std::size_t KeyDecoder::decode_csi(std::string_view in, std::uint8_t mods, std::
     if (i >= MAX_SEQUENCE) {
       skip_ = Skip::sequence;
       skip_intermediates_ = params_end < i;
-      return i;
+      return Step::more(i);
     }
-    return final ? i : 0;
+    return final ? Step::take(i) : Step::more();
   }
-  if (!is_final(in[i])) return i;  // broken off: dropped, the byte decoded on its own
+  if (!is_final(in[i])) return Step::take(i);  // broken off: dropped, the byte decoded on its own
   // Too long to have been kept had it come in pieces: dropped the same way.
-  if (i >= MAX_SEQUENCE) return i + 1;
-  classify_csi(in.substr(0, i + 1), in.substr(2, params_end - 2), in.substr(params_end, i - params_end), in[i], mods,
-               out);
-  return i + 1;
+  if (i >= MAX_SEQUENCE) return Step::take(i + 1);
+  const Csi c = parse_csi(in.substr(0, i + 1), params_end);
+  if (is_reply(c)) {
+    push_reply(out, c.whole);
+  } else if (auto k = csi_key(c, mods)) {
+    push_key(out, *k);
+  }
+  return Step::take(i + 1);
 }
 
-std::size_t KeyDecoder::decode_string(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+KeyDecoder::Step KeyDecoder::decode_string(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+  StringTerminator st;
   for (std::size_t i = 2; i < in.size(); ++i) {
     if (in[i] == BEL) {
       if (i < MAX_STRING) push_reply(out, in.substr(0, i + 1));
-      return i + 1;
+      return Step::take(i + 1);
     }
-    if (in[i] == CAN || in[i] == SUB) return i + 1;  // cancelled: dropped with it
-    if (in[i] == CTRL_C) return i;                   // dropped; the key decoded on its own
+    if (st.is_8bit_st(in[i])) {
+      if (i < MAX_STRING) push_reply(out, std::string(in.substr(0, i)) + std::string(codes::ST));
+      return Step::take(i + 1);
+    }
+    if (in[i] == CAN || in[i] == SUB) return Step::take(i + 1);  // cancelled: dropped with it
+    if (in[i] == CTRL_C) return Step::take(i);                   // dropped; the key decoded on its own
     if (in[i] == ESC) {
       if (i + 1 == in.size()) break;
       if (in[i + 1] == '\\') {
         if (i < MAX_STRING) push_reply(out, in.substr(0, i + 2));
-        return i + 2;
+        return Step::take(i + 2);
       }
-      return i;  // cut short by another sequence: dropped
+      return Step::take(i);  // cut short by another sequence: dropped
     }
   }
-  if (final) return in.size();
+  if (final) return Step::take(in.size());
   if (in.size() >= MAX_STRING) {
     skip_ = Skip::string;
-    return in.back() == ESC ? in.size() - 1 : in.size();
+    return Step::more(in.back() == ESC ? in.size() - 1 : in.size());
   }
-  return 0;
+  return Step::more();
 }
 
-std::size_t KeyDecoder::decode_utf8(std::string_view in, std::vector<KeyEvent>& out, bool final) {
+KeyDecoder::Step KeyDecoder::decode_utf8(std::string_view in, std::vector<KeyEvent>& out, bool final) {
   const Utf8Step step = guess::decode_utf8(in);
   switch (step.status) {
     case Utf8Step::Status::incomplete:
-      return final ? step.length : 0;
-    case Utf8Step::Status::invalid:
-      return step.length;  // dropped up to the byte that broke it
+      return final ? Step::take(step.length) : Step::more();
+    case Utf8Step::Status::invalid: {
+      // Dropped up to the byte that broke it, and a broken character's
+      // continuation bytes with it: they are no 8-bit introducers.
+      // As many as its lead byte announces, however the reads end.
+      const auto lead = static_cast<std::uint8_t>(in[0]);
+      const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                : 1;
+      std::size_t n = step.length;
+      while (n < length && n < in.size() && (static_cast<std::uint8_t>(in[n]) & 0xC0) == 0x80) ++n;
+      if (n < length && n == in.size() && !final) return Step::more();
+      return Step::take(n);
+    }
     case Utf8Step::Status::complete:
       break;
   }
@@ -537,7 +681,7 @@ std::size_t KeyDecoder::decode_utf8(std::string_view in, std::vector<KeyEvent>& 
   } else {
     push_key(out, Key::character(static_cast<std::uint8_t>(c)));
   }
-  return step.length;
+  return Step::take(step.length);
 }
 
 }  // namespace guess

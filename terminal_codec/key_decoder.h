@@ -64,38 +64,61 @@ class KeyDecoder {
   void idle(std::uint64_t now_ms, std::vector<KeyEvent>& out);
   // Resolves whatever is pending at once (the input has ended).
   void flush(std::vector<KeyEvent>& out);
-  // Forgets pending bytes (type-ahead dropped); a reply being skipped stays
-  // skipped until it ends or times out.
-  void clear() { pending_.clear(); }
+  // The terminal has been asked questions whose answers may come until
+  // until_ms (0: none due). Meanwhile an answer cut short by a slow link is
+  // still an answer: bytes that can begin one (an Esc, an unfinished CSI,
+  // a string up to MAX_ANSWER) wait for the rest until then, not only for
+  // the Esc timeout, and what followed an Esc that waited is decoded as
+  // what it is once it cannot continue an answer.
+  // An answer begun by then waits up to ANSWER_PAUSE_MS after each of its
+  // bytes, however long it takes.
+  void expect_answers(std::uint64_t until_ms) { answers_until_ = until_ms; }
+  static constexpr std::size_t MAX_ANSWER = 512;
+  static constexpr std::uint64_t ANSWER_PAUSE_MS = 1000;
+  // Forgets pending bytes (type-ahead dropped), but not the start of an
+  // answer while answers are due: then only keys it turns out to be are
+  // dropped. A reply being skipped stays skipped until it ends or times out.
+  void clear();
   // Whether bytes are waiting for more, or a sequence is being skipped; then
   // idle() is due at deadline_ms().
   bool pending() const { return !pending_.empty() || skip_ != Skip::none; }
-  std::uint64_t deadline_ms() const { return pending_since_ + ESC_TIMEOUT_MS; }
+  std::uint64_t deadline_ms() const;
   // Bytes held back for a sequence not yet complete; below MAX_STRING after every feed.
   std::size_t pending_size() const { return pending_.size(); }
 
  private:
   enum class Skip { none, sequence, string };
+  // What one step did with the front of the pending bytes: the bytes it
+  // used, and whether the rest must wait for more bytes before it can be
+  // decoded. A step that needs nothing more has used a byte or ended a skip.
+  struct Step {
+    std::size_t used = 0;
+    bool needs_more = false;
+    static constexpr Step take(std::size_t n) { return {n, false}; }
+    static constexpr Step more(std::size_t n = 0) { return {n, true}; }
+  };
   void decode(std::vector<KeyEvent>& out, bool final);
+  Step step(std::string_view in, std::vector<KeyEvent>& out, bool final);
   // What is unfinished ends here: a skipped sequence or string with all it
   // holds, the rest resolved as at the end of the input.
   void end_unfinished(std::vector<KeyEvent>& out);
-  // Each returns the bytes used from the front of pending_, or 0 when more bytes are needed.
-  std::size_t decode_escape(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  // The pending bytes may be the start of an answer, which waits past the Esc timeout.
+  bool holds_answer_start() const;
+  Step decode_escape(std::string_view in, std::vector<KeyEvent>& out, bool final);
   // `mods`: modifier bits held besides those a sequence names (Alt, for an Esc before it).
-  std::size_t decode_csi(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final);
-  std::size_t decode_ss3(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final);
+  Step decode_csi(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final);
+  Step decode_ss3(std::string_view in, std::uint8_t mods, std::vector<KeyEvent>& out, bool final);
   // Esc before an escape: Alt with the key that the escape sends (terminals
   // that put Esc before a key's sequence for Alt), or Alt+Esc; behind an Esc
   // key a terminal's reply stays a reply.
-  std::size_t decode_alt_escape(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  Step decode_alt_escape(std::string_view in, std::vector<KeyEvent>& out, bool final);
   // Esc before a character beyond ASCII. The editions' letters beyond ASCII
   // (ä, ö, å, ñ, ç) sit on keys whose Alt codes poll_key drops: dropped whole.
-  std::size_t decode_alt_character(std::string_view in, std::vector<KeyEvent>& out, bool final);
-  std::size_t decode_string(std::string_view in, std::vector<KeyEvent>& out, bool final);
-  static std::size_t decode_utf8(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  Step decode_alt_character(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  Step decode_string(std::string_view in, std::vector<KeyEvent>& out, bool final);
+  static Step decode_utf8(std::string_view in, std::vector<KeyEvent>& out, bool final);
   // Passes over the rest of a sequence too long to keep.
-  std::size_t skip(std::string_view in, bool final);
+  Step skip(std::string_view in, bool final);
 
   struct EntryKey {
     std::string bytes;  // whole, Esc included
@@ -108,6 +131,8 @@ class KeyDecoder {
   std::vector<EntryKey> entry_;
   std::string pending_;
   std::uint64_t pending_since_ = 0;
+  std::uint64_t answers_until_ = 0;
+  bool drop_held_keys_ = false;  // what is pending was typed ahead: its keys are dropped
   Skip skip_ = Skip::none;
   bool skip_intermediates_ = false;  // the skipped sequence is past its parameters
 };

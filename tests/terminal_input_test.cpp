@@ -3,6 +3,7 @@
 // timeout, the end of the input, the drop and the replies' round trip.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -44,7 +45,8 @@ struct Rig : InputListener {
     input.listen(this);
   }
   void unmappable() override { ++beeps; }
-  void reply(std::string_view) override {}
+  void reply(std::string_view r) override { replies.emplace_back(r); }
+  std::vector<std::string> replies;
 
   std::vector<Key> read_all() {
     input.read();
@@ -199,6 +201,78 @@ TEST(TerminalInput, DropTypeAheadOnTheTerminalOnly) {
     rig.input.drop_type_ahead([] { return false; });
     EXPECT_EQ(rig.read_all(), (std::vector<Key>{Key::character('a'), Key::character('b')}));
   }
+}
+
+// The bytes waiting when raw mode is taken went through cooked input: a
+// line feed there was a carriage return under ICRNL, Enter. Bytes that come
+// after them are raw: a line feed is Ctrl+J.
+TEST(TerminalInput, TypedAheadIsReadAsCookedInputHadIt) {
+  struct Case {
+    const char* name;
+    unsigned long flags;
+    Key typed_ahead_line_end;
+  };
+  const Case cases[] = {
+      {"ICRNL", ICRNL | IXON, ENTER},
+      {"no ICRNL", IXON, Key::character(10)},
+      {"IGNCR drops carriage returns: a line feed was one", ICRNL | IGNCR, Key::character(10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig(true);
+    rig.keys.write("1\n");
+    rig.input.read_waiting_as_cooked(c.flags);
+    rig.keys.write("\n2\r");
+    std::vector<Key> keys = rig.read_all();
+    for (std::vector<Key> more = rig.read_all(); !more.empty(); more = rig.read_all())
+      keys.insert(keys.end(), more.begin(), more.end());
+    EXPECT_EQ(keys, (std::vector<Key>{Key::character('1'), c.typed_ahead_line_end, Key::character(10),
+                                      Key::character('2'), ENTER}));
+  }
+}
+
+// While answers are due, a drop of type-ahead drops the keys and keeps the
+// start of an answer, whose rest is no key; the reply is taken.
+TEST(TerminalInput, ADropWhileAnswersAreDueKeepsTheAnswer) {
+  const std::string answer = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+  for (std::size_t cut = 1; cut < answer.size(); ++cut) {
+    Rig rig(true);
+    rig.input.expect_answers(TerminalClock::now() + 10s);
+    rig.keys.write("12");
+    rig.input.read();
+    rig.keys.write("34" + answer.substr(0, cut));
+    rig.input.drop_type_ahead([] { return false; });
+    EXPECT_FALSE(rig.input.has_keys());
+    rig.keys.write(answer.substr(cut) + "k");
+    EXPECT_EQ(rig.read_all(), std::vector<Key>{Key::character('k')}) << "cut at " << cut;
+    EXPECT_EQ(rig.replies, std::vector<std::string>{answer}) << "cut at " << cut;
+  }
+}
+
+// Answers are due until all have come: then a cut string ends at the Esc
+// timeout again.
+TEST(TerminalInput, AnswersAreDueUntilAllHaveCome) {
+  Rig rig(true);
+  const auto all = [&] { return !rig.replies.empty() && rig.replies.back().ends_with("c"); };
+  rig.input.expect_answers(TerminalClock::now() + 10s, all);
+  rig.keys.write("\x1b]11;rgb:00");
+  rig.input.read();
+  ASSERT_TRUE(rig.input.timeout());
+  EXPECT_GT(*rig.input.timeout(), TerminalClock::now() + 5s) << "a cut answer waits while due";
+  rig.keys.write("00/0000/0000\x1b\\\x1b[?62;4c");
+  rig.input.read();
+  EXPECT_TRUE(all());
+  rig.keys.write("\x1b]11;rgb:00");
+  rig.input.read();
+  ASSERT_TRUE(rig.input.timeout());
+  EXPECT_LT(*rig.input.timeout(), TerminalClock::now() + 1s) << "none due once all have come";
+  // Already all come: none due from the start.
+  Rig done(true);
+  done.input.expect_answers(TerminalClock::now() + 10s, [] { return true; });
+  done.keys.write("\x1b");
+  done.input.read();
+  ASSERT_TRUE(done.input.timeout());
+  EXPECT_LT(*done.input.timeout(), TerminalClock::now() + 1s);
 }
 
 TEST(TerminalInput, RepliesRoundTrip) {

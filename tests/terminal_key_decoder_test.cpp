@@ -108,6 +108,16 @@ std::vector<Case> built_in_cases() {
       {"\x1b[1;3D", {ext(155)}}, {"\x1b[1;2P", {ext(84)}}, {"\x1b[1;5Q", {ext(95)}}, {"\x1b[1;2R", {ext(86)}},
       {"\x1b[15;5~", {ext(98)}}, {"\x1b[21;3~", {ext(113)}}, {"\x1b[24;3~", {ext(140)}}, {"\x1b[23;2~", {ext(135)}},
       {"\x1b[1;7C", {ext(116)}}, {"\x1b[1;9C", {ext(157)}}, {"\x1b[1;5:1C", {ext(116)}}, {"\x1bO5C", {ext(116)}},
+      // the keypad in application mode: what its keys type with Num Lock
+      {"\x1bOp", {chr('0')}}, {"\x1bOq", {chr('1')}}, {"\x1bOr", {chr('2')}}, {"\x1bOs", {chr('3')}},
+      {"\x1bOt", {chr('4')}}, {"\x1bOu", {chr('5')}}, {"\x1bOv", {chr('6')}}, {"\x1bOw", {chr('7')}},
+      {"\x1bOx", {chr('8')}}, {"\x1bOy", {chr('9')}}, {"\x1bOj", {chr('*')}}, {"\x1bOk", {chr('+')}},
+      {"\x1bOm", {chr('-')}}, {"\x1bOn", {chr('.')}}, {"\x1bOo", {chr('/')}}, {"\x1bOX", {chr('=')}},
+      {"\x1bOl", {chr(',')}},
+      // ... with Shift its cursor key, with Ctrl the PC's Ctrl code, with Alt the operators' Alt codes
+      {"\x1bO2w", {ext(71)}}, {"\x1bO2p", {ext(82)}}, {"\x1bO2n", {ext(83)}}, {"\x1bO2k", {chr('+')}},
+      {"\x1bO5w", {ext(119)}}, {"\x1bO5o", {ext(149)}}, {"\x1bO3j", {ext(55)}}, {"\x1bO3m", {ext(74)}},
+      {"\x1bO3q", {}}, {"\x1b\x1bOk", {ext(78)}},
       // rxvt forms
       {"\x1bOd", {ext(115)}}, {"\x1bOc", {ext(116)}}, {"\x1b[7^", {ext(119)}}, {"\x1b[8^", {ext(117)}},
       {"\x1b[5^", {ext(132)}}, {"\x1b[6^", {ext(118)}}, {"\x1b[a", {ext(72)}}, {"\x1b[b", {ext(80)}},
@@ -223,7 +233,7 @@ TEST(KeyDecoder, AltWithTheBytesThatStartSequences) {
 TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
   const std::vector<Case> cases = {
       {"\x1b[99~k", {chr('k')}},       {"\x1b[1;5Xk", {chr('k')}},      {"\x1b[2Ak", {chr('k')}},
-      {"\x1bOxk", {chr('k')}},         {"\x1b[[Zk", {chr('k')}},        {"\x1b[1;2;3;4Hk", {chr('k')}},
+      {"\x1bOzk", {chr('k')}},         {"\x1b[[Zk", {chr('k')}},        {"\x1b[1;2;3;4Hk", {chr('k')}},
       {"\x1b[Ik", {chr('k')}},         {"\x1b[200~k", {chr('k')}},
       {"\x1b[1;99Ck", {chr('k')}},
   };
@@ -254,6 +264,178 @@ TEST(KeyDecoder, TerminalRepliesNeverBecomeKeys) {
     ASSERT_EQ(out.size(), 1u) << printable(r);
     EXPECT_EQ(out[0].reply, r);
   }
+}
+
+// The answers to the start's questions and to the graphics query, as the
+// terminals send them.
+const std::vector<std::string>& answers() {
+  static const std::vector<std::string> all = {
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",  // default background, ended by ST
+      "\x1b]12;rgb:ffff/ffff/ffff\x07",    // cursor colour, ended by BEL
+      "\x1bP1$r2 q\x1b\\",                 // cursor style (DECRQSS)
+      "\x1b_Gi=31;OK\x1b\\",               // graphics
+      "\x1b[?62;4;22c",                    // device attributes
+      "\x1b[>85;95;0c",                    // secondary device attributes
+  };
+  return all;
+}
+
+// The 8-bit form: CSI, OSC, DCS, APC and ST as single bytes.
+std::string eight_bit(std::string_view seven) {
+  std::string s;
+  for (std::size_t i = 0; i < seven.size(); ++i) {
+    const char next = i + 1 < seven.size() ? seven[i + 1] : 0;
+    if (seven[i] == '\x1b' && std::string_view("[]P_\\").find(next) != std::string_view::npos) {
+      s += static_cast<char>(next + 0x40);
+      ++i;
+    } else {
+      s += seven[i];
+    }
+  }
+  return s;
+}
+
+// While answers are due an answer stays an answer however a slow link cuts
+// it: in two pieces with a pause far beyond the Esc timeout between them,
+// byte by byte 80 ms apart, and in its 8-bit form; the key behind it is a key.
+TEST(KeyDecoder, AnswersCutByPausesStayAnswersWhileDue) {
+  constexpr std::uint64_t DUE = 1000;
+  for (const std::string& a : answers()) {
+    for (const std::string& form : {a, eight_bit(a)}) {
+      const std::string what = printable(form);
+      for (std::size_t cut = 1; cut < form.size(); ++cut) {
+        KeyDecoder d;
+        d.expect_answers(DUE);
+        std::vector<KeyEvent> out;
+        d.feed(form.substr(0, cut), 0, out);
+        d.idle(d.deadline_ms() < DUE ? 300 : d.deadline_ms() - 1, out);
+        EXPECT_TRUE(out.empty()) << what << " cut at " << cut << ": " << describe(out);
+        d.feed(form.substr(cut) + "k", 400, out);
+        expect_events(out, {reply(), chr('k')}, what + " cut at " + std::to_string(cut));
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[0].reply, a) << what << ": the reply in its 7-bit form";
+      }
+      KeyDecoder d;
+      d.expect_answers(DUE);  // begun in time, the answer goes on as long as its bytes do
+      std::vector<KeyEvent> out;
+      for (std::size_t i = 0; i < form.size(); ++i) {
+        d.feed(form.substr(i, 1), 80 * i, out);
+        d.idle(80 * i + 79, out);
+      }
+      d.feed("k", 80 * form.size(), out);
+      expect_events(out, {reply(), chr('k')}, what + " byte by byte");
+    }
+  }
+}
+
+// Answers are due until a deadline: then what is unfinished ends as ever,
+// and so does what cannot be the rest of an answer.
+TEST(KeyDecoder, AnswersDueEndAtTheirDeadlineAndAtWhatNoAnswerHas) {
+  {
+    KeyDecoder d;
+    d.expect_answers(1000);
+    std::vector<KeyEvent> out;
+    d.feed("\x1b]11;rgb:00", 0, out);
+    d.feed("5\r", 500, out);  // inside the string: swallowed, and its wait goes on
+    EXPECT_EQ(d.deadline_ms(), 500 + KeyDecoder::ANSWER_PAUSE_MS);
+    d.idle(1499, out);
+    EXPECT_TRUE(out.empty()) << describe(out);
+    d.idle(1500, out);
+    EXPECT_FALSE(d.pending());
+    d.feed("6", 1600, out);
+    expect_events(out, {chr('6')}, "after the deadline");
+    // None due any more: a string ends at the Esc timeout.
+    out.clear();
+    d.feed("\x1b]11;rgb:00", 2000, out);
+    d.idle(2000 + KeyDecoder::ESC_TIMEOUT_MS, out);
+    d.feed("7", 2100, out);
+    expect_events(out, {chr('7')}, "no answers due");
+  }
+  {
+    // An Esc that waited: then a key that no answer goes on with.
+    KeyDecoder d;
+    d.expect_answers(1000);
+    std::vector<KeyEvent> out;
+    d.feed("\x1b", 0, out);
+    d.idle(300, out);
+    EXPECT_TRUE(out.empty());
+    d.feed("5", 300, out);
+    expect_events(out, {chr(27), chr('5')}, "Esc, pause, 5");
+    out.clear();
+    d.feed("\x1b", 400, out);
+    d.idle(1000, out);
+    expect_events(out, {chr(27)}, "a lone Esc at the deadline");
+    out.clear();
+    d.feed("\x1bx", 500, out);  // a quick key after Esc is Alt with it still
+    expect_events(out, {ext(45)}, "Alt+X");
+  }
+  {
+    // Once the answers have come (none due), the Esc timeout alone again.
+    KeyDecoder d;
+    d.expect_answers(1000);
+    std::vector<KeyEvent> out;
+    d.feed("\x1b]11;rgb:00", 0, out);
+    d.expect_answers(0);
+    EXPECT_EQ(d.deadline_ms(), KeyDecoder::ESC_TIMEOUT_MS);
+    d.idle(KeyDecoder::ESC_TIMEOUT_MS, out);
+    d.feed("5", 100, out);
+    expect_events(out, {chr('5')}, "no answers due");
+  }
+  {
+    // A string longer than any answer is no answer: it ends at the Esc timeout.
+    KeyDecoder d;
+    d.expect_answers(1000);
+    std::vector<KeyEvent> out;
+    d.feed("\x1b]" + std::string(KeyDecoder::MAX_ANSWER, 'x'), 0, out);
+    d.idle(KeyDecoder::ESC_TIMEOUT_MS, out);
+    d.feed("5", 100, out);
+    expect_events(out, {chr('5')}, "a long string");
+  }
+}
+
+// A drop of type-ahead while answers are due keeps the start of an answer
+// (the rest is still an answer) and drops only keys.
+TEST(KeyDecoder, ADropKeepsTheStartOfAnAnswer) {
+  for (const std::string& a : answers()) {
+    for (std::size_t cut = 1; cut < a.size(); ++cut) {
+      KeyDecoder d;
+      d.expect_answers(1000);
+      std::vector<KeyEvent> out;
+      d.feed("12" + a.substr(0, cut), 0, out);
+      out.clear();  // the keys, which the drop takes
+      d.clear();
+      d.feed(a.substr(cut) + "k", 300, out);
+      expect_events(out, {reply(), chr('k')}, printable(a) + " cut at " + std::to_string(cut));
+    }
+  }
+  // A lone Esc kept at a drop that turns out to be the Esc key is dropped too.
+  KeyDecoder d;
+  d.expect_answers(1000);
+  std::vector<KeyEvent> out;
+  d.feed("\x1b", 0, out);
+  d.clear();
+  d.idle(1000, out);
+  d.feed("k", 1100, out);
+  expect_events(out, {chr('k')}, "Esc at a drop");
+  // Without answers due a drop forgets everything.
+  KeyDecoder plain;
+  plain.feed("\x1b]11;rgb:00", 0, out);
+  plain.clear();
+  EXPECT_FALSE(plain.pending());
+}
+
+// 8-bit introducers and ST wherever they are no byte of a UTF-8 character.
+TEST(KeyDecoder, EightBitIntroducersAreTheirSevenBitForms) {
+  check_sequence("\x9b" "A", {ext(72)});              // CSI A: Up
+  check_sequence("\x8fq", {chr('1')});                 // SS3 q: the keypad's 1
+  check_sequence("\x9b?62;4ck", {reply(), chr('k')});
+  check_sequence("\x9d" "11;rgb:0/0/0\x9c" "k", {reply(), chr('k')});
+  check_sequence("\x90" "1$r0m\x9ck", {reply(), chr('k')});
+  check_sequence("\x9ck", {chr('k')});                 // a stray ST
+  check_sequence("\xc4\x9b" "A", {unmappable(), chr('A')});  // U+011B: a character, no CSI
+  // U+011C inside a string's payload ends nothing; the ST behind it does.
+  check_sequence("\x1b]2;\xc4\x9c\x9ck", {reply(), chr('k')});
+  check_sequence("\xf4\x90\x80\x80" "a", {chr('a')});  // a broken character's bytes are no DCS
 }
 
 TEST(KeyDecoder, InvalidUtf8IsDropped) {
@@ -473,8 +655,12 @@ std::vector<CapabilityKey> capability_keys() {
       {"kcuu1", PcKey::up, 'p'},    {"kcud1", PcKey::down, 'p'},     {"kcub1", PcKey::left, 'p'},
       {"kcuf1", PcKey::right, 'p'}, {"khome", PcKey::home, 'p'},     {"kend", PcKey::end, 'p'},
       {"kpp", PcKey::page_up, 'p'}, {"knp", PcKey::page_down, 'p'},  {"kich1", PcKey::insert, 'p'},
-      {"kdch1", PcKey::del, 'p'},   {"kb2", PcKey::center, 'p'},     {"kcbt", PcKey::back_tab, 'p'},
+      {"kdch1", PcKey::del, 'p'},   {"kcbt", PcKey::back_tab, 'p'},
       {"kent", PcKey::keypad_enter, 'p'}, {"kri", PcKey::up, 's'}, {"kind", PcKey::down, 's'},
+      {"ka1", PcKey::keypad_7, 'p'},    {"ka3", PcKey::keypad_9, 'p'},    {"kb2", PcKey::keypad_5, 'p'},
+      {"kc1", PcKey::keypad_1, 'p'},    {"kc3", PcKey::keypad_3, 'p'},    {"kpZRO", PcKey::keypad_0, 'p'},
+      {"kpADD", PcKey::keypad_plus, 'p'}, {"kpSUB", PcKey::keypad_minus, 'p'}, {"kpMUL", PcKey::keypad_star, 'p'},
+      {"kpDIV", PcKey::keypad_slash, 'p'}, {"kpDOT", PcKey::keypad_point, 'p'}, {"kpCMA", PcKey::keypad_comma, 'p'},
   };
   const PcKey f[] = {PcKey::f1, PcKey::f2, PcKey::f3, PcKey::f4, PcKey::f5,  PcKey::f6,
                      PcKey::f7, PcKey::f8, PcKey::f9, PcKey::f10, PcKey::f11, PcKey::f12};
@@ -490,9 +676,12 @@ std::vector<CapabilityKey> capability_keys() {
   return c;
 }
 
-std::vector<Expected> expected_key(const CapabilityKey& c) {
+// A keypad key's string that is no SS3 form is sent with Num Lock off: the
+// key's cursor form, which Shift gives on the PC.
+std::vector<Expected> expected_key(CapabilityKey c, std::string_view bytes) {
   const PcKeyCodes& k = codes_of(c.key);
-  if (k.ch != 0 && c.form != 'a') return {chr(k.ch)};
+  if (k.ch != 0 && c.form == 'p' && !bytes.starts_with("\x1bO")) c.form = 's';
+  if (k.ch != 0 && (c.form == 'p' || (c.form == 's' && k.shift == 0))) return {chr(k.ch)};
   const std::uint8_t s = c.form == 'p' ? k.plain : c.form == 's' ? k.shift : c.form == 'c' ? k.ctrl : k.alt;
   if (s == 0) return {};
   return {ext(s)};
@@ -544,15 +733,15 @@ TEST(KeyDecoder, KeyStringsOfRealTerminfoEntries) {
       // A string two capabilities share is the first one's (the plainer).
       if (!distinct.insert(k.bytes).second) continue;
       SCOPED_TRACE(what);
-      check_sequence(k.bytes, expected_key(*c), facts.key_strings);
+      check_sequence(k.bytes, expected_key(*c, k.bytes), facts.key_strings);
       check_sequence(k.bytes + "k", [&] {
-        auto v = expected_key(*c);
+        auto v = expected_key(*c, k.bytes);
         v.push_back(chr('k'));
         return v;
       }(), facts.key_strings);
       CapabilityKey alt = *c;
       if (alt.form != 'c') alt.form = 'a';  // with Ctrl, the PC reports Ctrl's code
-      check_sequence("\x1b" + k.bytes, expected_key(alt), facts.key_strings);
+      check_sequence("\x1b" + k.bytes, expected_key(alt, k.bytes), facts.key_strings);
     }
     EXPECT_EQ(KeyDecoder(facts.key_strings).entry_size(), distinct.size()) << e.term << ": a real string left out";
   }

@@ -2,7 +2,9 @@
 // decoder. The input is a series of records: one control byte, then the bytes
 // of a piece. The control byte's low six bits give the piece's length (1-64),
 // its top two bits the pause before it: none, a short one, one read from the
-// next byte (0-510 ms), or exactly the Esc timeout.
+// next byte (0-510 ms), or exactly the Esc timeout. The bytes go in twice:
+// as keys alone, and while answers to questions are due (for a while from
+// the start), with the type-ahead dropped where a piece starts with Ctrl+L.
 #include <sanitizer/allocator_interface.h>
 
 #include <cstddef>
@@ -64,65 +66,78 @@ std::vector<guess::Key> keys_of(const std::vector<KeyEvent>& events) {
   return keys;
 }
 
+// Decodes the records; whether any pause reached a deadline.
+bool decode(const std::uint8_t* data, std::size_t size, bool answers_due, std::vector<KeyEvent>& events,
+            std::vector<char>& fed) {
+  const std::size_t heap_base = __sanitizer_get_current_allocated_bytes();
+  bool timed_out = false;
+  KeyDecoder decoder;
+  std::uint64_t now = 1000;
+  if (answers_due) decoder.expect_answers(now + 600);
+  std::size_t i = 0;
+  while (i < size) {
+    const std::uint8_t control = data[i++];
+    std::uint64_t pause = 0;
+    switch (control >> 6) {
+      case 0: pause = 0; break;
+      case 1: pause = 7; break;
+      case 2: pause = i < size ? 2u * data[i++] : 0; break;
+      case 3: pause = KeyDecoder::ESC_TIMEOUT_MS; break;
+    }
+    const std::size_t length = std::min<std::size_t>((control & 0x3F) + 1, size - i);
+    // What the host does while it waits: before the deadline idle() does
+    // nothing; once it has passed, idle() resolves what is pending.
+    if (decoder.pending()) {
+      const std::size_t before = events.size();
+      const std::uint64_t deadline = decoder.deadline_ms();
+      if (now + pause < deadline) {
+        decoder.idle(now + pause, events);
+        check(events.size() == before, "idle before the deadline decoded something");
+        check(decoder.pending(), "idle before the deadline dropped pending bytes");
+      } else {
+        decoder.idle(deadline, events);
+        timed_out = true;
+        check(!decoder.pending(), "bytes still pending after their deadline");
+      }
+      check_events(events, before);
+    }
+    now += pause;
+    if (answers_due && length > 0 && data[i] == '\x0c') decoder.clear();
+    const std::size_t before = events.size();
+    decoder.feed(std::string_view(reinterpret_cast<const char*>(data + i), length), now, events);
+    fed.insert(fed.end(), data + i, data + i + length);
+    i += length;
+    check_events(events, before);
+    check(events.size() <= fed.size() + 1, "more events than bytes");
+    check(!decoder.pending() || decoder.deadline_ms() >= now, "deadline before the last byte");
+    const std::size_t heap = __sanitizer_get_current_allocated_bytes();
+    check(heap < heap_base || heap - heap_base <= MEMORY_BOUND, "decoder memory grows without bound");
+  }
+  const std::size_t before = events.size();
+  decoder.flush(events);
+  check_events(events, before);
+  check(!decoder.pending(), "bytes pending after a flush");
+  check(events.size() <= fed.size() + 1, "more events than bytes");
+  return timed_out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Our own buffers are reserved first, so that what the heap gains below is
-  // the decoder's (and the replies it hands out).
+  // Our own buffers are reserved first, so that what the heap gains while
+  // decoding is the decoder's (and the replies it hands out).
   std::vector<KeyEvent> events;
   events.reserve(size + 2);
   std::vector<char> fed;  // every byte fed, for the comparison below
   fed.reserve(size);
-  const std::size_t heap_base = __sanitizer_get_current_allocated_bytes();
-
-  bool timed_out = false;
   {
-    KeyDecoder decoder;
-    std::uint64_t now = 1000;
-    std::size_t i = 0;
-    while (i < size) {
-      const std::uint8_t control = data[i++];
-      std::uint64_t pause = 0;
-      switch (control >> 6) {
-        case 0: pause = 0; break;
-        case 1: pause = 7; break;
-        case 2: pause = i < size ? 2u * data[i++] : 0; break;
-        case 3: pause = KeyDecoder::ESC_TIMEOUT_MS; break;
-      }
-      const std::size_t length = std::min<std::size_t>((control & 0x3F) + 1, size - i);
-      // What the host does while it waits: before the deadline idle() does
-      // nothing; once it has passed, idle() resolves what is pending.
-      if (decoder.pending()) {
-        const std::size_t before = events.size();
-        const std::uint64_t deadline = decoder.deadline_ms();
-        if (now + pause < deadline) {
-          decoder.idle(now + pause, events);
-          check(events.size() == before, "idle before the deadline decoded something");
-          check(decoder.pending(), "idle before the deadline dropped pending bytes");
-        } else {
-          decoder.idle(deadline, events);
-          timed_out = true;
-          check(!decoder.pending(), "bytes still pending after their deadline");
-        }
-        check_events(events, before);
-      }
-      now += pause;
-      const std::size_t before = events.size();
-      decoder.feed(std::string_view(reinterpret_cast<const char*>(data + i), length), now, events);
-      fed.insert(fed.end(), data + i, data + i + length);
-      i += length;
-      check_events(events, before);
-      check(events.size() <= fed.size() + 1, "more events than bytes");
-      check(!decoder.pending() || decoder.deadline_ms() >= now, "deadline before the last byte");
-      const std::size_t heap = __sanitizer_get_current_allocated_bytes();
-      check(heap < heap_base || heap - heap_base <= MEMORY_BOUND, "decoder memory grows without bound");
-    }
-    const std::size_t before = events.size();
-    decoder.flush(events);
-    check_events(events, before);
-    check(!decoder.pending(), "bytes pending after a flush");
-    check(events.size() <= fed.size() + 1, "more events than bytes");
+    std::vector<KeyEvent> with_answers;
+    with_answers.reserve(size + 2);
+    std::vector<char> fed_too;
+    fed_too.reserve(size);
+    decode(data, size, true, with_answers, fed_too);
   }
+  const bool timed_out = decode(data, size, false, events, fed);
 
   // Without any pause long enough for the Esc timeout, the pieces must give
   // the keys that the same bytes give in one piece.

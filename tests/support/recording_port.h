@@ -106,6 +106,7 @@ struct RecordingPort : HostPort {
   }
   bool needs_retake() const override { return !raw; }
   void drop_answers_at_end() override { log.push_back("drop-answers"); }
+  unsigned long cooked_input_flags() const override { return 0; }
   bool retake() override {
     if (!foreground) return false;
     log.push_back("retake");
