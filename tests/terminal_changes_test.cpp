@@ -1,5 +1,6 @@
 #include "terminal_codec/terminal_changes.h"
 #include "terminal/terminfo.h"
+#include "support/escapes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,7 @@
 namespace guess {
 namespace {
 
-std::string printable(std::string_view bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) s += "ESC";
-    else if (c < 32 || c >= 127) s += "\\x" + std::to_string(c);
-    else s += static_cast<char>(c);
-  }
-  return s;
-}
+using test::printable;
 
 constexpr std::string_view ASK = "\x1bP$q q\x1b\\";
 constexpr std::string_view ASK_BACKGROUND = "\x1b]11;?\x1b\\\x1b]12;?\x1b\\";

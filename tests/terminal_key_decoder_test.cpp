@@ -10,9 +10,13 @@
 
 #include "console/pc_keyboard.h"
 #include "terminal/terminfo.h"
+#include "support/escapes.h"
 
 namespace guess {
 namespace {
+
+using test::printable;
+using test::eight_bit;
 
 using Kind = KeyEvent::Kind;
 
@@ -44,16 +48,6 @@ void expect_events(const std::vector<KeyEvent>& got, const std::vector<Expected>
       EXPECT_EQ(got[i].key, want[i].key) << what << ": got " << describe(got);
     }
   }
-}
-
-std::string printable(std::string_view bytes) {
-  std::string s;
-  for (unsigned char c : bytes) {
-    if (c == 0x1b) s += "ESC";
-    else if (c < 32 || c >= 127) s += "\\x" + std::to_string(c);
-    else s += static_cast<char>(c);
-  }
-  return s;
 }
 
 // Feeds the bytes whole, then split at every position; each way must give the
@@ -278,21 +272,6 @@ const std::vector<std::string>& answers() {
       "\x1b[>85;95;0c",                    // secondary device attributes
   };
   return all;
-}
-
-// The 8-bit form: CSI, OSC, DCS, APC and ST as single bytes.
-std::string eight_bit(std::string_view seven) {
-  std::string s;
-  for (std::size_t i = 0; i < seven.size(); ++i) {
-    const char next = i + 1 < seven.size() ? seven[i + 1] : 0;
-    if (seven[i] == '\x1b' && std::string_view("[]P_\\").find(next) != std::string_view::npos) {
-      s += static_cast<char>(next + 0x40);
-      ++i;
-    } else {
-      s += seven[i];
-    }
-  }
-  return s;
 }
 
 // While answers are due an answer stays an answer however a slow link cuts

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "support/pty_program.h"
+#include "support/escapes.h"
 
 namespace guess::e2e {
 namespace {
+
+using test::eight_bit;
 
 using namespace std::chrono_literals;
 using test::PtyProgram;
@@ -98,21 +101,6 @@ const std::string ANSWERS = "\x1b]11;rgb:1111/2222/3333\x1b\\"
                             "\x1b]12;rgb:ffff/ffff/ffff\x07"
                             "\x1bP1$r2 q\x1b\\"
                             "\x1b[?62;22c";
-
-// The 8-bit form: CSI, OSC, DCS and ST as single bytes.
-std::string eight_bit(std::string_view seven) {
-  std::string s;
-  for (std::size_t i = 0; i < seven.size(); ++i) {
-    const char next = i + 1 < seven.size() ? seven[i + 1] : 0;
-    if (seven[i] == '\x1b' && std::string_view("[]P\\").find(next) != std::string_view::npos) {
-      s += static_cast<char>(next + 0x40);
-      ++i;
-    } else {
-      s += seven[i];
-    }
-  }
-  return s;
-}
 
 // One program per way of cutting: the pieces of the answers come 80 ms
 // apart (beyond the Esc timeout, as over a jittery link); then the menu's
