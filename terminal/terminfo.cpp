@@ -29,20 +29,6 @@ std::string shown_term() {
   return s;
 }
 
-// A string capability without padding or parameters, short and free of
-// control characters other than Esc, or empty.
-std::string plain_string(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  std::string out;
-  for (; *s != '\0'; ++s) {
-    const unsigned char c = static_cast<unsigned char>(*s);
-    if (out.size() >= 16 || (c < 0x20 && c != 0x1b) || c == 0x7f || c == '$' || c == '%') return {};
-    out += static_cast<char>(c);
-  }
-  return out;
-}
-
 // A key's string or a mode string: Esc and printable bytes only (no padding,
 // no parameters: '$' alone is a byte some keys send), short; else empty.
 std::string key_string(const char* name) {
@@ -73,7 +59,6 @@ TerminfoFacts read_terminfo(const char* term) {
   f.reverse = has_string("rev");
   f.erase_fills_background = has_flag("bce");
   f.truecolor = has_flag("RGB") || has_flag("Tc") || tigetnum(const_cast<char*>("RGB")) > 0;
-  f.cursor_style_reset = plain_string("Se");
   {
     const char* cs = tigetstr(const_cast<char*>("Cs"));
     f.cursor_colour = cs != nullptr && cs != reinterpret_cast<const char*>(-1) && std::string_view(cs).starts_with(codes::SET_CURSOR_COLOUR);

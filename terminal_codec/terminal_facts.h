@@ -13,7 +13,6 @@ namespace guess {
 struct TerminfoFacts {
   bool erase_fills_background = false;  // bce
   bool truecolor = false;               // RGB or Tc: 24-bit colour sequences work
-  std::string cursor_style_reset;       // Se: back to the terminal's own cursor; empty where not said
   std::string keypad_on, keypad_off;    // smkx, rmkx: the keypad mode the key strings are for, and back
   bool cursor_colour = false;           // Cs: the terminal takes a cursor colour (OSC 12)
   std::vector<KeyString> key_strings;   // the entry's strings of key_string_capabilities()

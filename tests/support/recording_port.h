@@ -24,7 +24,6 @@ inline TerminfoFacts xterm_entry() {
   e.found = true;
   e.keypad_on = XTERM_KEYPAD_ON;
   e.keypad_off = "\x1b[?1l\x1b>";
-  e.cursor_style_reset = "\x1b[2 q";
   e.cursor_colour = true;
   return e;
 }
