@@ -1,6 +1,9 @@
 // A key as the keyboard service reports it: a character, or 0 and a scan code.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 
 #include "console/pc_keyboard.h"
@@ -19,6 +22,24 @@ struct Key {
     return is_extended() ? std::string{'\0', static_cast<char>(scan)} : std::string(1, static_cast<char>(ch));
   }
   friend constexpr bool operator==(Key, Key) = default;
+};
+
+// The keys a host has read and the program has not taken yet, oldest first.
+class KeyQueue {
+ public:
+  void push(Key k) { keys_.push_back(k); }
+  std::optional<Key> pop() {
+    if (keys_.empty()) return std::nullopt;
+    const Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+  }
+  bool empty() const { return keys_.empty(); }
+  std::size_t size() const { return keys_.size(); }
+  void clear() { keys_.clear(); }
+
+ private:
+  std::deque<Key> keys_;
 };
 
 // Scan codes of the keys without a character code, as the keyboard's table has them.

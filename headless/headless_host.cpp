@@ -7,17 +7,12 @@ void HeadlessHost::type(std::string_view bytes) {
   decoder_.feed(bytes, 0, events);
   decoder_.flush(events);
   for (const KeyEvent& e : events) {
-    if (e.kind == KeyEvent::Kind::key) keys_.push_back(e.key);
+    if (e.kind == KeyEvent::Kind::key) keys_.push(e.key);
     if (e.kind == KeyEvent::Kind::unmappable) ++beeps_;
   }
 }
 
-std::optional<Key> HeadlessHost::poll_key() {
-  if (keys_.empty()) return std::nullopt;
-  const Key k = keys_.front();
-  keys_.pop_front();
-  return k;
-}
+std::optional<Key> HeadlessHost::poll_key() { return keys_.pop(); }
 
 WaitOutcome HeadlessHost::wait_for_input() {
   if (!keys_.empty()) return WaitOutcome::ready;

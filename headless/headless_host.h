@@ -1,7 +1,6 @@
 // A host without a terminal, for tests: scripted keys, an injected clock, no
 // pacing; the console's models are the screen that tests read.
 #pragma once
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -14,7 +13,7 @@ class HeadlessHost : public Host {
  public:
   // Terminal bytes, decoded as the terminal's would be (Esc [ A is Up, a carriage return Enter).
   void type(std::string_view bytes);
-  void press(Key key) { keys_.push_back(key); }
+  void press(Key key) { keys_.push(key); }
   void set_time(TimeOfDay t) { time_ = t; }
 
   std::optional<Key> poll_key() override;
@@ -33,7 +32,7 @@ class HeadlessHost : public Host {
   int waits() const { return waits_; }
 
  private:
-  std::deque<Key> keys_;
+  KeyQueue keys_;
   KeyDecoder decoder_;
   TimeOfDay time_{12, 0, 0, 0};
   int beeps_ = 0, presents_ = 0, drops_ = 0, waits_ = 0;

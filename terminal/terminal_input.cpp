@@ -110,7 +110,7 @@ void TerminalInput::take(std::vector<KeyEvent>& events) {
   for (KeyEvent& e : events) {
     switch (e.kind) {
       case KeyEvent::Kind::key:
-        keys_.push_back(e.key);
+        keys_.push(e.key);
         break;
       case KeyEvent::Kind::unmappable:
         if (listener_) listener_->unmappable();
@@ -128,12 +128,7 @@ void TerminalInput::use_key_strings(const std::vector<KeyString>& strings) {
   if (from_terminal_ && !decoder_.pending()) decoder_ = KeyDecoder(strings);
 }
 
-std::optional<Key> TerminalInput::take_key() {
-  if (keys_.empty()) return std::nullopt;
-  const Key k = keys_.front();
-  keys_.pop_front();
-  return k;
-}
+std::optional<Key> TerminalInput::take_key() { return keys_.pop(); }
 
 void TerminalInput::clear() {
   keys_.clear();

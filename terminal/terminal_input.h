@@ -4,7 +4,6 @@
 // hang-up of the display. Knows nothing of job control: the host says what
 // to watch.
 #pragma once
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -127,7 +126,7 @@ class TerminalInput {
   bool from_terminal_;
   InputListener* listener_ = nullptr;
   KeyDecoder decoder_;
-  std::deque<Key> keys_;
+  KeyQueue keys_;
   bool ended_ = false;
   bool after_cr_ = false;
   std::size_t cooked_left_ = 0;  // bytes still to come that cooked input handled

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -83,10 +82,7 @@ class BrowserHost final : public Host {
   std::optional<Key> poll_key() override {
     while (keys_.empty() && take_event()) {
     }
-    if (keys_.empty()) return std::nullopt;
-    const Key k = keys_.front();
-    keys_.pop_front();
-    return k;
+    return keys_.pop();
   }
 
   WaitOutcome wait_for_input() override {
@@ -163,7 +159,7 @@ class BrowserHost final : public Host {
         (flags & 8) ? pasted_keys(text)
                     : page_keys(PageKeyEvent{text, (flags & 1) != 0, (flags & 2) != 0, (flags & 4) != 0, code});
     for (const PageKey& k : keys) {
-      if (k.kind == PageKey::Kind::key) keys_.push_back(k.key);
+      if (k.kind == PageKey::Kind::key) keys_.push(k.key);
       if (k.kind == PageKey::Kind::beep) beep();
     }
     return true;
@@ -171,7 +167,7 @@ class BrowserHost final : public Host {
 
   static std::uint64_t page_now_ns() { return static_cast<std::uint64_t>(page_now_ms() * 1e6); }
 
-  std::deque<Key> keys_;
+  KeyQueue keys_;
   Pacer pacer_;
 };
 
