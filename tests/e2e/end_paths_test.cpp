@@ -504,7 +504,8 @@ void play_a_game(ProbedRun& r) {
     }
     prompt_row = 2;
   }
-  r.wait_until([](const Screen& s) { return s.dump().find(TEXTS_B.name_prompt) != std::string::npos; }, "the name prompt");
+  r.wait_until([](const Screen& s) { return s.dump().find(TEXTS_B.name_prompt) != std::string::npos; },
+               "the name prompt");
   r.enter("Spelare");
   r.wait_until([](const Screen& s) { return s.row(2).text == TEXTS_B.menu_heading && s.row(6).text == "-"; },
                "the menu after the game");
@@ -925,7 +926,9 @@ const std::vector<EndPath>& end_paths() {
       {"PipedGameEndingOnTheFarewellScreen", {.program = "guess_b", .stdin_text = "2\n\n3\n\n"},
        [](ProbedRun&) {},
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text(TEXTS_B.farewell_end, 0ms)) << r.tmux().capture().dump(); },
+       [](ProbedRun& r) {
+         EXPECT_TRUE(r.tmux().wait_for_text(TEXTS_B.farewell_end, 0ms)) << r.tmux().capture().dump();
+       },
        Place{17, 1}},
       {"EndOfKeysFromAPipeAfterTheBreak", {.program = "guess_b", .stdin_text = "12\x03"},
        [](ProbedRun&) {},

@@ -142,7 +142,8 @@ TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
     const char* keys;
     std::string shown;
   };
-  for (const Phase& p : {Phase{"line input at the menu", "", "1."}, Phase{"key wait on the farewell screen", "3\r", TEXTS_B.farewell_end}}) {
+  for (const Phase& p : {Phase{"line input at the menu", "", "1."},
+                         Phase{"key wait on the farewell screen", "3\r", TEXTS_B.farewell_end}}) {
     SCOPED_TRACE(p.what);
     if (*p.keys) {
       run.type(std::string(p.keys).substr(0, 1));
@@ -237,7 +238,8 @@ TEST(TerminalE2E, FatalErrorEndHandsBackBelowTheReport) {
   run.wait_until_still();
   run.type("k");
   ASSERT_TRUE(run.wait_for_text("Hit any key to return to system")) << run.capture().dump();
-  EXPECT_TRUE(run.wait_for_text("Disk not ready in module " + TEXTS_A.module_name + " at address ")) << run.capture().dump();
+  EXPECT_TRUE(run.wait_for_text("Disk not ready in module " + TEXTS_A.module_name + " at address "))
+      << run.capture().dump();
   std::this_thread::sleep_for(700ms);
   run.type("x");
   const auto status = run.wait_for_exit();
@@ -496,7 +498,8 @@ TEST(NoControllingTerminal, DrawnOnAndHandedBack) {
       const std::string before = run.settings();
       // Keys that play a game at once may end it before the menu is drawn.
       const bool played = c.piped_keys && !by_signal;
-      ASSERT_TRUE(run.read_until(played ? TEXTS_B.guess_typed("666") : std::string("3."), 10s)) << "drawn: " << tail_of(run.output());
+      ASSERT_TRUE(run.read_until(played ? TEXTS_B.guess_typed("666") : std::string("3."), 10s))
+          << "drawn: " << tail_of(run.output());
       if (!played) {
         ASSERT_TRUE(run.read_until(std::string(SHOW_CURSOR), 5s, run.output().find("3."))) << tail_of(run.output());
         EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "raw mode";

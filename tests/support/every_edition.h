@@ -38,7 +38,6 @@ template <class Rows, class Row, class Key>
   return ::testing::AssertionFailure() << "no row for" << missing;
 }
 
-
 // The record of the program `program` of the list ("guess_b"), so that a test
 // that names its program takes the texts it expects from that program's record.
 inline const Edition& edition_of(std::string_view program) {
@@ -46,10 +45,6 @@ inline const Edition& edition_of(std::string_view program) {
     if (e.program == program) return *e.edition;
   throw std::invalid_argument("no program " + std::string(program) + " in the editions' list");
 }
-
-// The farewell screen is left standing at the end: the screen is not cleared
-// after the key, and no logo takes the terminal to graphics and back.
-inline bool farewell_stays(const Edition& e) { return !e.clear_at_end && !e.shows_logo; }
 
 // The first program of the list whose record is `wanted`, for a test about a
 // behaviour that not every edition has (the logo, the farewell that stays).
@@ -195,12 +190,12 @@ struct ShownTexts {
   std::string title;
   std::vector<std::string> rules;
   std::string menu_heading;
-  std::string guess_prompt;
+  std::string guess_prompt;  // alone on its row, so without the blank at its end
   std::string hint_lower;
   std::string win_prefix;
   std::string name_prompt;
   std::string no_record;
-  std::string farewell_line;  // the farewell's first line with nobody on the list
+  std::string farewell_line;          // the farewell's first line with nobody on the list
   std::vector<std::string> farewell;  // the farewell screen's rows, nobody on the list
   // The farewell's last text without the blanks around it: where it shows,
   // the farewell screen has been drawn.
