@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "e2e/tmux_harness.h"
+#include "support/every_edition.h"
 #include "support/pty_program.h"
 
 namespace guess::e2e {
@@ -32,6 +33,8 @@ namespace {
 const std::string BIN = GUESS_BIN_DIR;
 const std::string PROBE = GUESS_END_PROBE;
 const std::string HIT_ANY_KEY = "Hit any key to return to system";
+// What the programs that the rows name show, from their records.
+const ShownTexts TEXTS_A("guess_a"), TEXTS_B("guess_b"), TEXTS_C("guess_c");
 
 // What the probe wrote down once the program had ended.
 struct ProbeResult {
@@ -303,9 +306,10 @@ void expect_empty_screen(ProbedRun& r) {
 }
 
 // The length of the fatal report for the missing disk at the start of `row`
-// ("Disk not ready in module GUESS_A  at address " and hhhh:hhhh), 0 when it is not there.
+// ("Disk not ready in module ", guess_a's module name, " at address " and
+// hhhh:hhhh), 0 when it is not there.
 std::size_t disk_not_ready_report(const std::string& row) {
-  const std::string head = "Disk not ready in module GUESS_A  at address ";
+  const std::string head = "Disk not ready in module " + TEXTS_A.module_name + " at address ";
   const std::size_t length = head.size() + 9;
   if (row.size() < length || row.compare(0, head.size(), head) != 0) return 0;
   for (std::size_t i = head.size(); i < length; ++i) {
@@ -385,7 +389,7 @@ void wait_for_picture(ProbedRun& r) {
 void into_the_logo(ProbedRun& r, std::chrono::milliseconds wait = 0ms) {
   at_menu(r, 18);
   r.enter("3");
-  r.wait_for("Kiitos:");
+  r.wait_for(TEXTS_A.farewell_end);
   r.tmux().type("k");
   wait_for_picture(r);
   std::this_thread::sleep_for(wait);
@@ -439,9 +443,9 @@ void quit_guess_with_the_key_line(ProbedRun& r, bool row_25_shown) {
   else
     ASSERT_TRUE(eventually([&] { return bytes_read(pid) > before; })) << "the key was never read";
   r.enter("1");
-  r.wait_for("Da un numero (1-100):");
+  r.wait_for(TEXTS_C.guess_prompt);
   r.tmux().type("666");
-  r.wait_until([](const Screen& s) { return s.row(1).text == "Da un numero (1-100): 666"; }, "the guess");
+  r.wait_until([](const Screen& s) { return s.row(1).text == TEXTS_C.guess_typed("666"); }, "the guess");
   r.keep_screen();  // Enter only ends the line
   r.tmux().press("Enter");
 }
@@ -476,40 +480,41 @@ void wait_until_read(ProbedRun& r, long long bytes) {
 // the hints, the name of the record given, and the menu back.
 void play_a_game(ProbedRun& r) {
   r.enter("1");
-  r.wait_until([](const Screen& s) { return s.row(1).text == "Ge ett tal (1-100):"; }, "the guess prompt");
+  r.wait_until([](const Screen& s) { return s.row(1).text == TEXTS_B.guess_prompt; }, "the guess prompt");
   int low = 1, high = 100, prompt_row = 1;
   for (int tries = 1;; ++tries) {
     ASSERT_LE(tries, 7);
     const int guess = (low + high) / 2;
-    const std::string typed = "Ge ett tal (1-100): " + std::to_string(guess);
+    const std::string typed = TEXTS_B.guess_typed(std::to_string(guess));
     r.tmux().type(std::to_string(guess));
     r.wait_until([&](const Screen& s) { return s.row(prompt_row).text == typed; }, "the typed guess");
     r.tmux().press("Enter");
     bool won = false;
     r.wait_until(
         [&](const Screen& s) {
-          won = s.row(prompt_row + 2).text.rfind("Du gissade rätt med", 0) == 0;
-          return won || (s.row(2).text == "Ge ett tal (1-100):" && s.row(prompt_row).text != typed);
+          won = s.row(prompt_row + 2).text.rfind(TEXTS_B.win_prefix, 0) == 0;
+          return won || (s.row(2).text == TEXTS_B.guess_prompt && s.row(prompt_row).text != typed);
         },
         "the answer to " + std::to_string(guess));
     if (won) break;
-    if (r.tmux().capture().row(1).text.rfind("Talet är mindre än", 0) == 0) {
+    if (r.tmux().capture().row(1).text.rfind(TEXTS_B.hint_lower, 0) == 0) {
       high = guess - 1;
     } else {
       low = guess + 1;
     }
     prompt_row = 2;
   }
-  r.wait_until([](const Screen& s) { return s.dump().find("Ditt namn?:") != std::string::npos; }, "the name prompt");
+  r.wait_until([](const Screen& s) { return s.dump().find(TEXTS_B.name_prompt) != std::string::npos; },
+               "the name prompt");
   r.enter("Spelare");
-  r.wait_until([](const Screen& s) { return s.row(2).text == "Vad vill du göra :" && s.row(6).text == "-"; },
+  r.wait_until([](const Screen& s) { return s.row(2).text == TEXTS_B.menu_heading && s.row(6).text == "-"; },
                "the menu after the game");
 }
 
 // The missing logo reported on the farewell screen, and no file left on the drive.
 void expect_missing_logo_reported(ProbedRun& r) {
   const Screen s = r.tmux().capture();
-  EXPECT_EQ(s.row(6).text.rfind("Kuvatiedostoa ei löydy.", 0), 0u) << s.dump();
+  EXPECT_EQ(s.row(6).text.rfind(TEXTS_A.logo_not_found, 0), 0u) << s.dump();
   EXPECT_TRUE(std::filesystem::is_empty(r.drive_path())) << "a file is left on the drive";
 }
 
@@ -538,7 +543,7 @@ void stop_bg_fg_then_play(ProbedRun& r, int stop_signal) {
   r.wait_until([](const Screen& s) { return s.row(18).text == "-"; }, "the menu drawn again");
   play_a_game(r);
   r.enter("3");
-  r.wait_for("Tack:");
+  r.wait_for(TEXTS_B.farewell_end);
   r.tmux().type("k");
   ASSERT_TRUE(r.ended_within(10s));
   r.enter("exit");
@@ -548,7 +553,7 @@ void stop_bg_fg_then_play(ProbedRun& r, int stop_signal) {
 void quit_guess_in_guess_c(ProbedRun& r) {
   at_menu(r, 12);
   r.enter("1");
-  r.wait_for("Da un numero (1-100):");
+  r.wait_for(TEXTS_C.guess_prompt);
   r.enter("666");
 }
 
@@ -566,7 +571,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Kiitos:");
+         r.wait_for(TEXTS_A.farewell_end);
          r.tmux().type("k");
        },
        End::exit_code, 0,
@@ -580,22 +585,23 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Tack:");
+         r.wait_for(TEXTS_B.farewell_end);
          r.tmux().type("k");
        },
        End::exit_code, 0,
        [](ProbedRun& r) {
          const Screen s = r.tmux().capture();
-         EXPECT_EQ(s.row(1).text, "Du borde läsa nedanstående text flera gånger :") << s.dump();
+         EXPECT_EQ(s.row(1).text, TEXTS_B.farewell_line) << s.dump();
          EXPECT_TRUE(s.row(4).at(40).blink) << "the name still blinks after the end";
-         EXPECT_EQ(s.row(16).text, "                              Beta-testare");
+         const int last = rows::last_farewell_row(TEXTS_B.edition);
+         EXPECT_EQ(s.row(last).text, TEXTS_B.farewell_row(last));
        },
        Place{17, 1}},  // below the farewell's last row, not at its cursor on row 6
       {"FarewellSpanishClearsTheScreen", {.program = "guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
          r.enter("3");
-         r.wait_for("Veimo Hyrynä");
+         r.wait_for(TEXTS_C.highlight);
          r.tmux().type("k");
        },
        End::exit_code, 0,
@@ -606,7 +612,7 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 0,
        [](ProbedRun& r) {
          const Screen s = r.tmux().capture();
-         EXPECT_EQ(s.row(1).text, "Da un numero (1-100): 666") << s.dump();
+         EXPECT_EQ(s.row(1).text, TEXTS_C.guess_typed("666")) << s.dump();
          EXPECT_EQ(s.row(2).text, "");
        },
        Place{2, 1}},
@@ -614,7 +620,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Kiitos:");
+         r.wait_for(TEXTS_A.farewell_end);
          r.keep_screen();
          r.tmux().type("k");
          r.wait_for(HIT_ANY_KEY);
@@ -663,9 +669,9 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("1");
-         r.wait_for("Syötä jokin luku (1-100):");
+         r.wait_for(TEXTS_A.guess_prompt);
          r.tmux().type("42");
-         r.wait_until([](const Screen& s) { return s.row(1).text == "Syötä jokin luku (1-100): 42"; }, "the guess");
+         r.wait_until([](const Screen& s) { return s.row(1).text == TEXTS_A.guess_typed("42"); }, "the guess");
          r.signal(SIGHUP);
        },
        End::signal, SIGHUP,
@@ -675,42 +681,42 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Tack:");
+         r.wait_for(TEXTS_B.farewell_end);
          r.tmux().wait_until_still();
          r.signal(SIGINT);
        },
        End::signal, SIGINT,
        [](ProbedRun& r) {
-         EXPECT_TRUE(r.tmux().wait_for_text("Tack:", 0ms)) << "the last screen stays";
+         EXPECT_TRUE(r.tmux().wait_for_text(TEXTS_B.farewell_end, 0ms)) << "the last screen stays";
        },
        Place{17, 1}},
       {"SigquitOnTheBestResultScreen", {.program = "guess_c"},
        [](ProbedRun& r) {
          at_menu(r, 12);
          r.enter("2");
-         r.wait_for("Nadie a llegado A la Lista");
+         r.wait_for(TEXTS_C.no_record);
          r.tmux().wait_until_still();
          r.signal(SIGQUIT);
        },
        End::signal, SIGQUIT,
-       [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Nadie a llegado A la Lista", 0ms)); },
+       [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text(TEXTS_C.no_record, 0ms)); },
        Place{3, 1}},
       {"StopAndContinueAtTheMenuThenQuitGuess", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          stop_then_continue(r);
          r.enter("1");
-         r.wait_for("Ge ett tal (1-100):");
+         r.wait_for(TEXTS_B.guess_prompt);
          r.enter("666");
        },
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); },
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, TEXTS_B.guess_typed("666")); },
        Place{2, 1}},
       {"StopAndContinueOnTheFarewellScreen", {.program = "guess_b"},
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Tack:");
+         r.wait_for(TEXTS_B.farewell_end);
          r.keep_screen();
          ASSERT_FALSE(r.tmux().cursor().visible) << "the key wait hides the cursor";
          stop_then_continue(r);
@@ -759,11 +765,11 @@ const std::vector<EndPath>& end_paths() {
          r.bring_to_foreground();
          at_menu(r, 18);
          r.enter("1");
-         r.wait_for("Ge ett tal (1-100):");
+         r.wait_for(TEXTS_B.guess_prompt);
          r.enter("666");
        },
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100): 666"); },
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, TEXTS_B.guess_typed("666")); },
        Place{2, 1}},
       {"TerminalClosedAtTheMenuPrompt", {.program = "guess_b"},
        [](ProbedRun& r) {
@@ -775,7 +781,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 12);
          r.enter("3");
-         r.wait_for("Veimo Hyrynä");
+         r.wait_for(TEXTS_C.highlight);
          r.tmux().wait_until_still();
          r.close_terminal();
        },
@@ -818,7 +824,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Tack:");
+         r.wait_for(TEXTS_B.farewell_end);
          r.tmux().wait_until_still();
          r.close_terminal();
        },
@@ -829,7 +835,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          // The game had begun on a cleared screen when the keys ran out.
          const Screen s = r.tmux().capture();
-         EXPECT_EQ(s.row(1).text, "Ge ett tal (1-100):") << s.dump();
+         EXPECT_EQ(s.row(1).text, TEXTS_B.guess_prompt) << s.dump();
          EXPECT_EQ(s.row(2).text, "");
        },
        Place{2, 1}},
@@ -851,7 +857,7 @@ const std::vector<EndPath>& end_paths() {
          twin.wait_until_still();
          twin.type("3");
          twin.press("Enter");
-         ASSERT_TRUE(twin.wait_for_text("Tack:"));
+         ASSERT_TRUE(twin.wait_for_text(TEXTS_B.farewell_end));
          twin.wait_until_still();
          twin.type("k");
          ASSERT_EQ(twin.wait_for_exit().value_or(-1), 0);
@@ -879,7 +885,7 @@ const std::vector<EndPath>& end_paths() {
          expect_empty_screen(r);
          const std::vector<std::string> lines = file_lines(r.output_path());
          ASSERT_EQ(lines.size(), 18u) << "the intro and the menu, down to the prompt";
-         EXPECT_EQ(lines.front(), "Nummer gissnings spel v1,0");
+         EXPECT_EQ(lines.front(), TEXTS_B.title);
          EXPECT_EQ(lines.back(), "-7");
        }},
       {"FatalErrorWithOutputToAFile", {.program = "guess_a", .no_disk = true, .output_to_file = true},
@@ -893,7 +899,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          const std::vector<std::string> lines = file_lines(r.output_path());
          ASSERT_GE(lines.size(), 9u);
-         EXPECT_EQ(lines[0], "Sinun kannattaa lukea allaoleva teksti moneen kertaan :");
+         EXPECT_EQ(lines[0], TEXTS_A.farewell_line);
          EXPECT_GT(disk_not_ready_report(lines[6]), 0u) << lines[6];
          EXPECT_EQ(lines[8].rfind(HIT_ANY_KEY, 0), 0u) << lines[8];
        }},
@@ -904,7 +910,7 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 0,
        [](ProbedRun& r) {
          EXPECT_FALSE(r.tmux().alternate_screen());
-         EXPECT_EQ(r.tmux().capture().row(1).text, "Sinun kannattaa lukea allaoleva teksti moneen kertaan :");
+         EXPECT_EQ(r.tmux().capture().row(1).text, TEXTS_A.farewell_line);
        },
        Place{21, 1}},
       {"EndOfKeysFromAPipeAfterTheFatalError", {.program = "guess_a", .no_disk = true, .stdin_text = "3\nk"},
@@ -920,7 +926,9 @@ const std::vector<EndPath>& end_paths() {
       {"PipedGameEndingOnTheFarewellScreen", {.program = "guess_b", .stdin_text = "2\n\n3\n\n"},
        [](ProbedRun&) {},
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_TRUE(r.tmux().wait_for_text("Tack:", 0ms)) << r.tmux().capture().dump(); },
+       [](ProbedRun& r) {
+         EXPECT_TRUE(r.tmux().wait_for_text(TEXTS_B.farewell_end, 0ms)) << r.tmux().capture().dump();
+       },
        Place{17, 1}},
       {"EndOfKeysFromAPipeAfterTheBreak", {.program = "guess_b", .stdin_text = "12\x03"},
        [](ProbedRun&) {},
@@ -984,7 +992,7 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 0,
        [](ProbedRun& r) {
          const Screen s = r.tmux().capture();
-         EXPECT_EQ(s.row(1).text, "Nummer gissnings spel v1,0") << s.dump();
+         EXPECT_EQ(s.row(1).text, TEXTS_B.title) << s.dump();
          EXPECT_EQ(s.row(18).text, "-");
        },
        Place{19, 1}},
@@ -994,7 +1002,7 @@ const std::vector<EndPath>& end_paths() {
          expect_empty_screen(r);
          const std::vector<std::string> lines = file_lines(r.output_path());
          ASSERT_EQ(lines.size(), 18u);
-         EXPECT_EQ(lines.front(), "Nummer gissnings spel v1,0");
+         EXPECT_EQ(lines.front(), TEXTS_B.title);
          EXPECT_EQ(lines.back(), "-");
        }},
       // A closed standard output: the game is played from the terminal, and nothing is drawn.
@@ -1010,7 +1018,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Kiitos:");
+         r.wait_for(TEXTS_A.farewell_end);
          r.tmux().type("k");
        },
        End::exit_code, 0, expect_missing_logo_reported,
@@ -1019,7 +1027,7 @@ const std::vector<EndPath>& end_paths() {
        [](ProbedRun& r) {
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Kiitos:");
+         r.wait_for(TEXTS_A.farewell_end);
          r.tmux().type("k");
        },
        End::exit_code, 0, expect_missing_logo_reported},
@@ -1037,7 +1045,7 @@ const std::vector<EndPath>& end_paths() {
          if (GUESS_SANITIZED) GTEST_SKIP() << "the sanitizers' allocator ends the program itself when memory runs out";
          at_menu(r, 18);
          r.enter("3");
-         r.wait_for("Kiitos:");
+         r.wait_for(TEXTS_A.farewell_end);
          const pid_t pid = r.child();
          std::ifstream status("/proc/" + std::to_string(pid) + "/status");
          long long vm_kb = -1;
@@ -1051,12 +1059,12 @@ const std::vector<EndPath>& end_paths() {
        End::exit_code, 1,
        [](ProbedRun& r) {
          const Screen s = r.tmux().capture();
-         EXPECT_NE(s.dump().find("GUESS_A : out of memory"), std::string::npos) << s.dump();
+         EXPECT_NE(s.dump().find(TEXTS_A.module_name + ": out of memory"), std::string::npos) << s.dump();
        }},
       {"QuitGuessWithoutAControllingTerminal", {.program = "guess_c", .no_controlling_terminal = true},
        quit_guess_in_guess_c,
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Da un numero (1-100): 666"); },
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, TEXTS_C.guess_typed("666")); },
        Place{2, 1}},
       {"SigtermWithoutAControllingTerminal", {.program = "guess_b", .no_controlling_terminal = true},
        sigterm_while_a_line_is_typed,
@@ -1068,7 +1076,7 @@ const std::vector<EndPath>& end_paths() {
        {.program = "guess_b", .stdin_text = "1\n", .no_controlling_terminal = true},
        [](ProbedRun&) {},
        End::exit_code, 0,
-       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, "Ge ett tal (1-100):"); },
+       [](ProbedRun& r) { EXPECT_EQ(r.tmux().capture().row(1).text, TEXTS_B.guess_prompt); },
        Place{2, 1}},
       {"SigtermWithTheDisplayByRedirection",
        {.program = "guess_b", .stdin_text = "", .no_controlling_terminal = true, .stdin_stays_open = true},
@@ -1228,7 +1236,7 @@ void key_into_a_stalled_terminal(test::PtyProgram& t, pid_t pid, std::string_vie
 bool into_the_logo_on_a_pty(test::PtyProgram& t) {
   if (!read_to(t, "3.") || !read_to(t, "\x1b[4 q")) return false;
   t.type("3\r");
-  if (!read_to(t, "Kiitos:")) return false;
+  if (!read_to(t, TEXTS_A.farewell_end)) return false;
   std::this_thread::sleep_for(800ms);  // past the pause that drops typed-ahead keys
   const std::size_t from = t.output().size();
   t.type("k");
@@ -1245,7 +1253,7 @@ std::vector<StalledEnd> stalled_ends() {
                     [](test::PtyProgram& t, pid_t pid) {
                       if (!read_to(t, "3.") || !read_to(t, "\x1b[4 q")) return;
                       t.type("1\r");
-                      if (!read_to(t, "Ge ett tal (1-100):")) return;
+                      if (!read_to(t, TEXTS_B.guess_prompt)) return;
                       t.read_until_quiet(200ms, 2s);
                       key_into_a_stalled_terminal(t, pid, "5");
                     },
@@ -1381,7 +1389,7 @@ void keys_until_ended(test::PtyProgram& run) {
 }
 std::function<void(test::PtyProgram&)> end_by(int sig) {
   return [sig](test::PtyProgram& run) {
-    menu_then(run, "1\r", "Ge ett tal");
+    menu_then(run, "1\r", TEXTS_B.guess_prompt);
     kill(run.pid(), sig);
   };
 }
@@ -1390,13 +1398,13 @@ const std::vector<GiveBack>& give_backs() {
   static const std::vector<GiveBack> all = {
       {"Farewell", "guess_b",
        [](test::PtyProgram& r) {
-         menu_then(r, "3\r", "Tack");
+         menu_then(r, "3\r", TEXTS_B.farewell_end);
          keys_until_ended(r);
        }},
-      {"Guess666", "guess_b", [](test::PtyProgram& r) { menu_then(r, "1\r", "Ge ett tal"), r.type("666\r"); }},
+      {"Guess666", "guess_b", [](test::PtyProgram& r) { menu_then(r, "1\r", TEXTS_B.guess_prompt), r.type("666\r"); }},
       {"Break", "guess_b",
        [](test::PtyProgram& r) {
-         menu_then(r, "1\r", "Ge ett tal");
+         menu_then(r, "1\r", TEXTS_B.guess_prompt);
          r.type("\x03");
          keys_until_ended(r);
        }},
@@ -1424,7 +1432,7 @@ const std::vector<GiveBack>& give_backs() {
        128 + SIGTERM},
       {"LogoThenEnd", "guess_a",
        [](test::PtyProgram& r) {
-         menu_then(r, "3\r", "Kiitos");
+         menu_then(r, "3\r", TEXTS_A.farewell_end);
          for (int i = 0; i < 40 && r.output().find("\x1b[?1049h") == std::string::npos; ++i) {
            r.read_for(150ms);
            r.type("k");

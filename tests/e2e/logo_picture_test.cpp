@@ -1,4 +1,4 @@
-// The Finnish program's logo in a real terminal (tmux, so half blocks): the
+// The logo in a real terminal (tmux, so half blocks): the
 // wait text while the colours load, the picture while it is drawn, and an
 // empty text screen once the program has ended.
 #include <gtest/gtest.h>
@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "e2e/tmux_harness.h"
+#include "support/every_edition.h"
 
 namespace guess::e2e {
 namespace {
 
-const std::string GUESS_A = std::string(GUESS_BIN_DIR) + "/guess_a";
+// The program that draws the logo, and what it shows, from its record.
+const ListedEdition& LOGO_EDITION = first_edition_that([](const Edition& e) { return e.shows_logo; });
+const std::string LOGO_PROGRAM = std::string(GUESS_BIN_DIR) + "/" + std::string(LOGO_EDITION.program);
+const ShownTexts TEXTS(*LOGO_EDITION.edition);
 
 // A drive folder with a 320 x 200 picture: the upper half red on the left and
 // green on the right, the lower half blue, and at the right edge a stripe of
@@ -76,16 +80,16 @@ TEST(LogoE2E, PictureShowsWhileDrawnAndTheEndLeavesAnEmptyScreen) {
   PictureDrive drive;
   RunOptions o;
   o.env = {{"GUESS_DRIVE_A", drive.path()}, {"COLORTERM", "truecolor"}};
-  TmuxRun run(GUESS_A, o);
-  ASSERT_TRUE(run.wait_for_text("Numeron arvaus peli v1,0")) << run.capture().dump();
+  TmuxRun run(LOGO_PROGRAM, o);
+  ASSERT_TRUE(run.wait_for_text(TEXTS.title)) << run.capture().dump();
   run.wait_until_still();
   run.type("3");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS.farewell_end)) << run.capture().dump();
   run.wait_until_still();
   run.type("k");
 
-  const std::string wait_text = "Odottele, vaihdan paletin.";
+  const std::string& wait_text = TEXTS.logo_palette_wait;
   bool saw_wait_text = false, saw_upper_half = false, saw_lower_half = false;
   std::size_t most_dots = 0;
   std::optional<int> status;
@@ -132,19 +136,19 @@ TEST(LogoE2E, MissingLogoPrintsItsMessageAndLeavesNoFile) {
   std::filesystem::remove(std::filesystem::path(drive.path()) / "LOGO.BMP");
   RunOptions o;
   o.env = {{"GUESS_DRIVE_A", drive.path()}};
-  TmuxRun run(GUESS_A, o);
-  ASSERT_TRUE(run.wait_for_text("Numeron arvaus peli v1,0")) << run.capture().dump();
+  TmuxRun run(LOGO_PROGRAM, o);
+  ASSERT_TRUE(run.wait_for_text(TEXTS.title)) << run.capture().dump();
   run.wait_until_still();
   run.type("3");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS.farewell_end)) << run.capture().dump();
   run.wait_until_still();
   run.type("k");
   const std::optional<int> status = run.wait_for_exit();
   ASSERT_TRUE(status.has_value()) << run.capture().dump();
   EXPECT_EQ(*status, 0);
   const Screen s = run.capture();
-  EXPECT_EQ(s.row(6).text.rfind("Kuvatiedostoa ei löydy.", 0), 0u) << s.dump();
+  EXPECT_EQ(s.row(6).text.rfind(TEXTS.logo_not_found, 0), 0u) << s.dump();
   EXPECT_TRUE(s.row(6).at(1).blink);
   EXPECT_TRUE(std::filesystem::is_empty(drive.path()));
 }

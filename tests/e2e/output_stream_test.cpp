@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/tmux_harness.h"
+#include "support/every_edition.h"
 #include "support/pty_program.h"
 
 namespace guess::e2e {
@@ -26,6 +27,9 @@ test::PtySetup on_terminal(std::vector<std::string> argv, const std::string& ter
   return {std::move(argv), {{"TERM", term}, {"COLORTERM", std::nullopt}}};
 }
 
+// What guess_b shows, from its record.
+const ShownTexts TEXTS_B("guess_b");
+
 // The shortest whole run of the Swedish program: the menu, the farewell and
 // a key; false (with the reason reported) when it did not go so.
 bool farewell_run(PtyProgram& run) {
@@ -36,7 +40,7 @@ bool farewell_run(PtyProgram& run) {
     return false;
   }
   run.type("3\r");
-  if (!run.read_until("Tack:")) {
+  if (!run.read_until(TEXTS_B.farewell_end)) {
     ADD_FAILURE() << "no farewell: " << testing::PrintToString(run.output());
     return false;
   }
@@ -100,7 +104,7 @@ TEST(OutputStream, AnEchoedKeyTakesFewSystemCalls) {
   ASSERT_TRUE(run.read_until("1.")) << run.output();
   const std::size_t menu = run.output().size();
   run.type("1\r");
-  ASSERT_TRUE(run.read_until("Ge ett tal", 5s, menu)) << run.output().substr(menu);
+  ASSERT_TRUE(run.read_until(TEXTS_B.guess_prompt, 5s, menu)) << run.output().substr(menu);
   std::this_thread::sleep_for(200ms);
   for (const char* key : {"4", "2", "7"}) {
     const std::size_t before = run.output().size();

@@ -11,11 +11,13 @@
 #include <thread>
 
 #include "e2e/tmux_harness.h"
+#include "support/every_edition.h"
 
 namespace guess::e2e {
 namespace {
 
 const std::string GUESS_B = std::string(GUESS_BIN_DIR) + "/guess_b";
+const ShownTexts TEXTS_B("guess_b");  // what it shows, from its record
 constexpr int MENU_PROMPT_ROW = 18;
 
 std::string notice_for(int cols, int rows) {
@@ -179,7 +181,7 @@ TEST(WindowResizeE2E, FiftyQuickResizesEndOnTheSameScreen) {
   // Still the same program, still taking keys.
   run.type("3");
   run.press("Enter");
-  EXPECT_TRUE(run.wait_for_text("Tack:")) << run.capture().dump();
+  EXPECT_TRUE(run.wait_for_text(TEXTS_B.farewell_end)) << run.capture().dump();
 }
 
 TEST(WindowResizeE2E, FiftyQuickResizesOnTheFarewellScreenKeepTheBlinkingName) {
@@ -187,7 +189,7 @@ TEST(WindowResizeE2E, FiftyQuickResizesOnTheFarewellScreenKeepTheBlinkingName) {
   first_screen(run);
   run.type("3");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("Tack:")) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_B.farewell_end)) << run.capture().dump();
   const Start start{run.wait_until_still(), run.cursor()};
   ASSERT_TRUE(start.screen.row(4).at(40).blink) << "the name blinks before the resizes";
   ASSERT_FALSE(start.cursor.visible);
@@ -208,8 +210,8 @@ TEST(WindowResizeE2E, KeysAreTakenWhileTheNoticeShows) {
   run.type("2");
   run.press("Enter");
   run.resize(80, 24);
-  Screen s = wait_for_screen(run, [](const Screen& now) { return now.row(2).text == "Ingen är ännu på listan"; });
-  EXPECT_EQ(s.row(2).text, "Ingen är ännu på listan") << "the best result, with nobody on the list\n" << s.dump();
+  Screen s = wait_for_screen(run, [](const Screen& now) { return now.row(2).text == TEXTS_B.no_record; });
+  EXPECT_EQ(s.row(2).text, TEXTS_B.no_record) << "the best result, with nobody on the list\n" << s.dump();
 
   // Under a notice of another size: the key that returns to the menu.
   run.resize(1, 1);
@@ -218,7 +220,7 @@ TEST(WindowResizeE2E, KeysAreTakenWhileTheNoticeShows) {
   run.type("x");
   run.resize(80, 25);
   s = wait_for_screen(run, [](const Screen& now) { return now.row(6).text == "-"; });
-  EXPECT_EQ(s.row(2).text, "Vad vill du göra :") << s.dump();
+  EXPECT_EQ(s.row(2).text, TEXTS_B.menu_heading) << s.dump();
   EXPECT_EQ(s.row(6).text, "-") << "the menu on a cleared screen, waiting";
   for (int r = 7; r <= 25; ++r) EXPECT_EQ(s.row(r).text, "") << s.dump();
   const TmuxRun::Cursor c = run.cursor();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/every_edition.h"
 #include "support/pty_program.h"
 
 namespace guess::e2e {
@@ -24,6 +25,10 @@ using namespace std::chrono_literals;
 using test::PtyProgram;
 
 const std::string BIN = GUESS_BIN_DIR;
+// What guess_b and the program that draws the logo show, from their records.
+const ShownTexts TEXTS_B("guess_b");
+const ListedEdition& LOGO_EDITION = first_edition_that([](const Edition& e) { return e.shows_logo; });
+const ShownTexts LOGO_TEXTS(*LOGO_EDITION.edition);
 
 // A terminal that says what it is only in TERM (none: TERM unset).
 test::PtySetup on_terminal(const std::string& program, std::optional<std::string> term) {
@@ -56,7 +61,8 @@ bool read_menu(PtyProgram& run) { return run.read_until("3.") && run.read_until(
 // The one line, the status, and nothing sent that a terminal would act on:
 // the terminal is refused before the program takes it.
 TEST(TerminalKinds, ATerminalThatCannotPositionTheCursorIsRefused) {
-  for (const char* program : {"guess_a", "guess_b", "guess_c"}) {
+  for (const ListedEdition& e : LISTED_EDITIONS) {
+    const std::string program(e.program);
     PtyProgram run(on_terminal(program, "dumb"));
     ASSERT_TRUE(run.started());
     EXPECT_EQ(run.finish(), 1) << program;
@@ -82,7 +88,7 @@ TEST(TerminalKinds, ThePlainTextOfAPipeIsTheSameForEveryTerminal) {
   const auto [dumb_status, dumb_text] = run("dumb");
   EXPECT_EQ(xterm_status, 0);
   EXPECT_EQ(dumb_status, 0);
-  EXPECT_NE(xterm_text.find("Tack:"), std::string::npos) << xterm_text;
+  EXPECT_NE(xterm_text.find(TEXTS_B.farewell_end), std::string::npos) << xterm_text;
   EXPECT_EQ(dumb_text, xterm_text);
 }
 
@@ -94,29 +100,29 @@ TEST(TerminalKinds, ATerminalWithoutColoursGetsTheGameInItsOwnColours) {
   run.type("\x14");  // Ctrl+T: the key line
   ASSERT_TRUE(run.read_until("\x1b[0;7m")) << "the key line's bars reversed: " << testing::PrintToString(run.output());
   run.type("3\r");
-  ASSERT_TRUE(run.read_until("Tack:")) << testing::PrintToString(run.output());
+  ASSERT_TRUE(run.read_until(TEXTS_B.farewell_end)) << testing::PrintToString(run.output());
   ASSERT_TRUE(run.read_until("\x1b[0;5m")) << "the name blinks: " << testing::PrintToString(run.output());
   std::this_thread::sleep_for(800ms);  // past the pause that drops typed-ahead keys
   run.type(" ");
   EXPECT_EQ(run.finish(), 0);
   EXPECT_EQ(sgr_parameters(run.output()), (std::set<int>{0, 5, 7}))
       << "reset, blink and reverse alone: " << testing::PrintToString(run.output());
-  EXPECT_NE(run.output().find("Nummer gissnings spel v1,0"), std::string::npos);
+  EXPECT_NE(run.output().find(TEXTS_B.title), std::string::npos);
 }
 
 // The logo on a VT100: the picture cannot be shown, the graphics mode's
 // text is, and nothing asks the terminal what it can do.
 TEST(TerminalKinds, ATerminalWithoutColoursGetsTheLogosTextAlone) {
-  PtyProgram run(on_terminal("guess_a", "vt100"));
+  PtyProgram run(on_terminal(std::string(LOGO_EDITION.program), "vt100"));
   ASSERT_TRUE(read_menu(run)) << testing::PrintToString(run.output());
   run.type("3\r");
-  ASSERT_TRUE(run.read_until("Kiitos:")) << testing::PrintToString(run.output());
+  ASSERT_TRUE(run.read_until(LOGO_TEXTS.farewell_end)) << testing::PrintToString(run.output());
   std::this_thread::sleep_for(800ms);  // past the pause that drops typed-ahead keys
   const std::size_t farewell = run.output().size();
   run.type(" ");
   EXPECT_EQ(run.finish(std::chrono::seconds(15)), 0);
   const std::string logo = run.output().substr(farewell);
-  EXPECT_NE(logo.find("Odottele, vaihdan paletin"), std::string::npos) << testing::PrintToString(logo);
+  EXPECT_NE(logo.find(LOGO_TEXTS.logo_palette_wait), std::string::npos) << testing::PrintToString(logo);
   EXPECT_TRUE(sgr_parameters(run.output()) == std::set<int>{0} || sgr_parameters(run.output()) == (std::set<int>{0, 5}))
       << testing::PrintToString(run.output());
   for (std::string_view question : {"\x1b_", "\x1bP", "\x1b]", "\x1b[c"})

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "e2e/tmux_harness.h"
+#include "support/every_edition.h"
 #include "support/pty_program.h"
 
 namespace guess::e2e {
@@ -22,19 +23,8 @@ const std::string BIN = GUESS_BIN_DIR;
 const std::string GUESS_A = BIN + "/guess_a";
 const std::string GUESS_B = BIN + "/guess_b";
 
-const char* const FINNISH_TITLE = "Numeron arvaus peli v1,0";
-const char* const FINNISH_RULES[] = {
-    "- Peli arpoo luvun yhdestä sataan (1-100).",
-    "- Kun peli pyytää syöttämään luvun voit yrittää arvata",
-    "  tietokoneen arpomaa lukua.",
-    "- Annettuasi luvun paina ENTERIÄ ja tietokone kertoo",
-    "  onko antamasi luku suurempi vai pienempi kuin arvottu luku.",
-    "- Kun sitten onnistut arvaamaan oikean luvun näyttää tietokone",
-    "  monellako arvauksella tärppäsi.",
-    "- Pääset listoille jos saat paremman tuloksen kuin edellinen tulos oli.",
-    "* Huom! Listat nollautuvat kun sammutat pelin",
-};
-const char* const FINNISH_GUESS_PROMPT = "Syötä jokin luku (1-100):";
+// What the two programs show, from their records.
+const ShownTexts TEXTS_A("guess_a"), TEXTS_B("guess_b");
 
 RunOptions with_env(std::vector<std::pair<std::string, std::string>> env) {
   RunOptions o;
@@ -61,12 +51,12 @@ TEST(TerminalE2E, IntroShowsTitleAndRulesInGreen) {
     RunOptions o = with_drive();
     if (*colorterm) o.env.emplace_back("COLORTERM", colorterm);
     TmuxRun run(GUESS_A, o);
-    ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE)) << run.capture().dump();
+    ASSERT_TRUE(run.wait_for_text(TEXTS_A.title)) << run.capture().dump();
     const Screen s = run.wait_until_still();
-    EXPECT_EQ(s.row(1).text, FINNISH_TITLE) << s.dump();
+    EXPECT_EQ(s.row(1).text, TEXTS_A.title) << s.dump();
     expect_green_row(s, 1);
-    for (int i = 0; i < 9; ++i) {
-      EXPECT_EQ(s.row(4 + i).text, FINNISH_RULES[i]) << s.dump();
+    for (int i = 0; i < static_cast<int>(TEXTS_A.rules.size()); ++i) {
+      EXPECT_EQ(s.row(4 + i).text, TEXTS_A.rules[static_cast<std::size_t>(i)]) << s.dump();
       expect_green_row(s, 4 + i);
     }
     // Waiting in a line: the cursor shows there.
@@ -76,12 +66,12 @@ TEST(TerminalE2E, IntroShowsTitleAndRulesInGreen) {
 
 TEST(TerminalE2E, NormalEndHandsTheTerminalBack) {
   TmuxRun run(GUESS_A, with_drive());
-  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.title));
   run.wait_until_still();
   EXPECT_NE(run.stty_now(), run.stty_before()) << "raw mode while the program runs";
   run.type("1");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text(FINNISH_GUESS_PROMPT)) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.guess_prompt)) << run.capture().dump();
   run.type("666");
   run.press("Enter");
   const auto status = run.wait_for_exit();
@@ -89,7 +79,7 @@ TEST(TerminalE2E, NormalEndHandsTheTerminalBack) {
   EXPECT_EQ(*status, 0);
   EXPECT_EQ(run.stty_after(), run.stty_before());
   const Screen s = run.capture();
-  EXPECT_EQ(s.row(1).text, std::string(FINNISH_GUESS_PROMPT) + " 666") << s.dump();
+  EXPECT_EQ(s.row(1).text, TEXTS_A.guess_typed("666")) << s.dump();
   const TmuxRun::Cursor c = run.cursor();
   EXPECT_TRUE(c.visible);
   EXPECT_EQ(c.row, 2) << "the shell continues on the row below the last output";
@@ -103,7 +93,7 @@ TEST(TerminalE2E, SignalsFromOutsideHandTheTerminalBack) {
     ASSERT_TRUE(run.wait_for_text("1.")) << run.capture().dump();
     run.type("3");
     run.press("Enter");
-    ASSERT_TRUE(run.wait_for_text("Tack")) << run.capture().dump();
+    ASSERT_TRUE(run.wait_for_text(TEXTS_B.farewell_end)) << run.capture().dump();
     run.wait_until_still();
     ASSERT_FALSE(run.cursor().visible) << "waiting for a key hides the cursor";
     ASSERT_NE(run.stty_now(), run.stty_before());
@@ -113,13 +103,13 @@ TEST(TerminalE2E, SignalsFromOutsideHandTheTerminalBack) {
     EXPECT_EQ(*status, 128 + sig) << "ended by the signal itself";
     EXPECT_EQ(run.stty_after(), run.stty_before());
     EXPECT_TRUE(run.cursor().visible);
-    EXPECT_TRUE(run.wait_for_text("Tack")) << "the last screen stays";
+    EXPECT_TRUE(run.wait_for_text(TEXTS_B.farewell_end)) << "the last screen stays";
   }
 }
 
 TEST(TerminalE2E, KeysThatWouldSignalArriveAsKeys) {
   TmuxRun run(GUESS_A, with_drive());
-  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.title));
   run.wait_until_still();
   run.press("C-z");
   run.press("C-\\");
@@ -150,9 +140,10 @@ TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
   struct Phase {
     const char* what;
     const char* keys;
-    const char* shown;
+    std::string shown;
   };
-  for (const Phase& p : {Phase{"line input at the menu", "", "1."}, Phase{"key wait on the farewell screen", "3\r", "Tack"}}) {
+  for (const Phase& p : {Phase{"line input at the menu", "", "1."},
+                         Phase{"key wait on the farewell screen", "3\r", TEXTS_B.farewell_end}}) {
     SCOPED_TRACE(p.what);
     if (*p.keys) {
       run.type(std::string(p.keys).substr(0, 1));
@@ -170,7 +161,7 @@ TEST(TerminalE2E, WaitingForAKeyUsesNoProcessorTime) {
 
 TEST(TerminalE2E, SmallWindowShowsANoticeAndTheGameComesBack) {
   TmuxRun run(GUESS_A, with_drive());
-  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.title));
   run.wait_until_still();
   run.resize(70, 20);
   ASSERT_TRUE(run.wait_for_text("Please make the window at least 80 x 24 (now 70 x 20).")) << run.capture().dump();
@@ -178,15 +169,15 @@ TEST(TerminalE2E, SmallWindowShowsANoticeAndTheGameComesBack) {
   run.press("Enter");
   std::this_thread::sleep_for(300ms);
   run.resize(80, 25);
-  ASSERT_TRUE(run.wait_for_text(FINNISH_GUESS_PROMPT)) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.guess_prompt)) << run.capture().dump();
   const Screen s = run.wait_until_still();
-  EXPECT_EQ(s.row(1).text, FINNISH_GUESS_PROMPT) << s.dump();
+  EXPECT_EQ(s.row(1).text, TEXTS_A.guess_prompt) << s.dump();
   for (const ScreenRow& r : s.rows) EXPECT_EQ(r.text.find("Please make"), std::string::npos) << s.dump();
 }
 
 TEST(TerminalE2E, StopFromOutsideHandsBackAndContinueRetakes) {
   TmuxRun run(GUESS_A, with_drive());
-  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.title));
   run.wait_until_still();
   const std::string before = run.stty_before();
   run.signal_program(SIGTSTP);
@@ -199,7 +190,7 @@ TEST(TerminalE2E, StopFromOutsideHandsBackAndContinueRetakes) {
   EXPECT_NE(now, before) << "raw mode again after continuing";
   run.type("1");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text(FINNISH_GUESS_PROMPT)) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.guess_prompt)) << run.capture().dump();
   run.type("666");
   run.press("Enter");
   ASSERT_EQ(run.wait_for_exit().value_or(-1), 0);
@@ -208,11 +199,11 @@ TEST(TerminalE2E, StopFromOutsideHandsBackAndContinueRetakes) {
 
 TEST(TerminalE2E, LogoIsPacedOnTheAlternateScreenAndTheEndLeavesAClearedScreen) {
   TmuxRun run(GUESS_A, with_drive());
-  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.title));
   run.wait_until_still();
   run.type("3");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.farewell_end)) << run.capture().dump();
   run.wait_until_still();
   run.type("k");
   const auto start = std::chrono::steady_clock::now();
@@ -239,15 +230,16 @@ TEST(TerminalE2E, FatalErrorEndHandsBackBelowTheReport) {
   RunOptions o;
   o.env.emplace_back("GUESS_DRIVE_A", "/nonexistent/guess-drive");
   TmuxRun run(GUESS_A, o);
-  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.title));
   run.wait_until_still();
   run.type("3");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.farewell_end)) << run.capture().dump();
   run.wait_until_still();
   run.type("k");
   ASSERT_TRUE(run.wait_for_text("Hit any key to return to system")) << run.capture().dump();
-  EXPECT_TRUE(run.wait_for_text("Disk not ready in module GUESS_A  at address ")) << run.capture().dump();
+  EXPECT_TRUE(run.wait_for_text("Disk not ready in module " + TEXTS_A.module_name + " at address "))
+      << run.capture().dump();
   std::this_thread::sleep_for(700ms);
   run.type("x");
   const auto status = run.wait_for_exit();
@@ -299,7 +291,7 @@ TEST(TerminalE2E, StartedInTheBackgroundLeavesTheTerminalAlone) {
   ASSERT_TRUE(run.wait_for_text("1.")) << run.capture().dump();
   run.type("3");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("Tack")) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_B.farewell_end)) << run.capture().dump();
   run.wait_until_still();
   run.type("k");
   std::this_thread::sleep_for(300ms);
@@ -310,11 +302,11 @@ TEST(TerminalE2E, StartedInTheBackgroundLeavesTheTerminalAlone) {
 
 TEST(TerminalE2E, SignalWhileTheLogoIsDrawnEndsAtOnceOnTheNormalScreen) {
   TmuxRun run(GUESS_A, with_drive());
-  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.title));
   run.wait_until_still();
   run.type("3");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.farewell_end)) << run.capture().dump();
   run.wait_until_still();
   run.type("k");
   const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -354,11 +346,11 @@ TEST(TerminalE2E, OutputToAClosedPipeStillHandsTheTerminalBack) {
 
 TEST(TerminalE2E, ResizeWhileTheLogoIsDrawnShowsTheNoticeThenThePicture) {
   TmuxRun run(GUESS_A, with_drive(with_env({{"COLORTERM", "truecolor"}})));
-  ASSERT_TRUE(run.wait_for_text(FINNISH_TITLE));
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.title));
   run.wait_until_still();
   run.type("3");
   run.press("Enter");
-  ASSERT_TRUE(run.wait_for_text("Kiitos:")) << run.capture().dump();
+  ASSERT_TRUE(run.wait_for_text(TEXTS_A.farewell_end)) << run.capture().dump();
   run.wait_until_still();
   run.type("k");
   const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -398,7 +390,7 @@ TEST(TerminalE2E, KeysFromAPipeDrawOnTheTerminal) {
   TmuxRun run(GUESS_A, o);
   ASSERT_EQ(run.wait_for_exit().value_or(-1), 0) << run.capture().dump();
   EXPECT_EQ(run.stty_after(), run.stty_before());
-  EXPECT_TRUE(run.wait_for_text(std::string(FINNISH_GUESS_PROMPT) + " 666")) << run.capture().dump();
+  EXPECT_TRUE(run.wait_for_text(TEXTS_A.guess_typed("666"))) << run.capture().dump();
 }
 
 TEST(TerminalE2E, WholeGameThroughPipesWritesThePlainLastScreen) {
@@ -409,8 +401,10 @@ TEST(TerminalE2E, WholeGameThroughPipesWritesThePlainLastScreen) {
   std::ifstream f(out);
   std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text.find('\x1b'), std::string::npos) << "no terminal control in a file";
-  EXPECT_NE(text.find("Tack:"), std::string::npos) << text;
-  EXPECT_NE(text.find("Alternativ är :"), std::string::npos) << text;
+  for (const std::string& row : TEXTS_B.farewell) {
+    if (row.empty()) continue;
+    EXPECT_NE(text.find(row + "\n"), std::string::npos) << row << " in\n" << text;
+  }
   EXPECT_EQ(text.find(" \n"), std::string::npos) << "blanks at row ends dropped";
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n');
@@ -419,7 +413,7 @@ TEST(TerminalE2E, WholeGameThroughPipesWritesThePlainLastScreen) {
   // An input that ends ends the program as the regular end does.
   const std::string intro = run_command("printf '' | " + GUESS_A + " 2>&1", &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(intro.substr(0, intro.find('\n')), FINNISH_TITLE);
+  EXPECT_EQ(intro.substr(0, intro.find('\n')), TEXTS_A.title);
 }
 
 // --- on pseudo-terminals: sessions without a controlling terminal, the
@@ -504,7 +498,8 @@ TEST(NoControllingTerminal, DrawnOnAndHandedBack) {
       const std::string before = run.settings();
       // Keys that play a game at once may end it before the menu is drawn.
       const bool played = c.piped_keys && !by_signal;
-      ASSERT_TRUE(run.read_until(played ? "Ge ett tal (1-100): 666" : "3.", 10s)) << "drawn: " << tail_of(run.output());
+      ASSERT_TRUE(run.read_until(played ? TEXTS_B.guess_typed("666") : std::string("3."), 10s))
+          << "drawn: " << tail_of(run.output());
       if (!played) {
         ASSERT_TRUE(run.read_until(std::string(SHOW_CURSOR), 5s, run.output().find("3."))) << tail_of(run.output());
         EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "raw mode";
@@ -518,7 +513,7 @@ TEST(NoControllingTerminal, DrawnOnAndHandedBack) {
         ASSERT_EQ(kill(program, SIGTERM), 0);
       } else if (!c.piped_keys) {
         run.type("1\r");
-        ASSERT_TRUE(run.read_until("Ge ett tal (1-100):", 5s)) << tail_of(run.output());
+        ASSERT_TRUE(run.read_until(TEXTS_B.guess_prompt, 5s)) << tail_of(run.output());
         run.type("666\r");
       }
       const int status = run.finish();
@@ -548,7 +543,7 @@ TEST(KeysAndDisplayApart, DrawnAndBothHandedBack) {
       kill(run.pid(), SIGTERM);
     } else {
       run.type("1\r");
-      ASSERT_TRUE(run.read_until("Ge ett tal (1-100):", 5s)) << tail_of(run.output());
+      ASSERT_TRUE(run.read_until(TEXTS_B.guess_prompt, 5s)) << tail_of(run.output());
       run.type("666\r");
       EXPECT_TRUE(run.read_until("666", 5s)) << "the keys typed on the one are shown on the other";
     }
@@ -612,7 +607,7 @@ TEST(StopsInOrder, AStormEndingWithAContinueLeavesTheProgramRunning) {
     EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "raw mode again";
     const std::size_t from = run.output().size();
     run.type("3\r");
-    EXPECT_TRUE(run.read_until("Tack:", 5s, from)) << "still playing: " << tail_of(run.output());
+    EXPECT_TRUE(run.read_until(TEXTS_B.farewell_end, 5s, from)) << "still playing: " << tail_of(run.output());
     kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.finish(), 128 + SIGTERM);
     EXPECT_EQ(run.settings(), before);
@@ -629,7 +624,7 @@ TEST(StopsInOrder, AStopDuringAStalledWriteHandsBackAtOnce) {
   at_the_menu(run, before);
   if (HasFatalFailure()) return;
   run.type("1\r");
-  ASSERT_TRUE(run.read_until("Ge ett tal (1-100):", 5s)) << tail_of(run.output());
+  ASSERT_TRUE(run.read_until(TEXTS_B.guess_prompt, 5s)) << tail_of(run.output());
   run.read_until_quiet(200ms, 2s);
   ASSERT_TRUE(run.stop_output());
   run.type("5");

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,6 +36,23 @@ template <class Rows, class Row, class Key>
   }
   if (missing.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no row for" << missing;
+}
+
+// The record of the program `program` of the list ("guess_b"), so that a test
+// that names its program takes the texts it expects from that program's record.
+inline const Edition& edition_of(std::string_view program) {
+  for (const ListedEdition& e : LISTED_EDITIONS)
+    if (e.program == program) return *e.edition;
+  throw std::invalid_argument("no program " + std::string(program) + " in the editions' list");
+}
+
+// The first program of the list whose record is `wanted`, for a test about a
+// behaviour that not every edition has (the logo, the farewell that stays).
+template <class Wanted>
+const ListedEdition& first_edition_that(Wanted wanted) {
+  for (const ListedEdition& e : LISTED_EDITIONS)
+    if (wanted(*e.edition)) return e;
+  throw std::invalid_argument("no edition of the list has what the test needs");
 }
 
 namespace rows {
@@ -125,6 +143,67 @@ inline std::string utf8(std::string_view cp437) {
   return s;
 }
 
+// The farewell's last row that is not empty (from 1), on the screen of farewell_rows.
+inline int last_farewell_row(const Edition& e) {
+  const std::vector<std::string> r = farewell_rows(e);
+  int row = static_cast<int>(r.size());
+  while (row > 1 && trimmed(r.at(static_cast<std::size_t>(row - 1))).empty()) --row;
+  return row;
+}
+
 }  // namespace rows
+
+// An edition's texts as a terminal shows them (UTF-8), for the tests that
+// read a real terminal's screen or bytes; a row as shown drops the blanks at
+// its end.
+struct ShownTexts {
+  explicit ShownTexts(const Edition& e)
+      : edition(e),
+        title(rows::trimmed(rows::utf8(e.messages.title))),
+        menu_heading(rows::trimmed(rows::utf8(e.messages.menu_heading))),
+        guess_prompt(rows::trimmed(rows::utf8(e.messages.guess_prompt))),
+        hint_lower(rows::utf8(e.messages.hint_lower)),
+        win_prefix(rows::utf8(e.messages.win_prefix)),
+        name_prompt(rows::utf8(e.messages.name_prompt)),
+        no_record(rows::trimmed(rows::utf8(e.messages.no_record))),
+        farewell_line(rows::trimmed(rows::utf8(rows::farewell_first_line(e, {})))),
+        highlight(rows::utf8(e.messages.highlight_text)),
+        logo_not_found(rows::utf8(e.messages.logo_not_found)),
+        logo_palette_wait(rows::utf8(e.messages.logo_palette_wait)),
+        module_name(e.module_name) {
+    for (std::string_view line : e.messages.rules_lines) rules.push_back(rows::trimmed(rows::utf8(line)));
+    for (const std::string& row : rows::farewell_rows(e)) farewell.push_back(rows::trimmed(rows::utf8(row)));
+    farewell_end = farewell_row(rows::last_farewell_row(e));
+    farewell_end.erase(0, farewell_end.find_first_not_of(' '));
+  }
+  explicit ShownTexts(std::string_view program) : ShownTexts(edition_of(program)) {}
+
+  // Row `row` (from 1) of the farewell screen with nobody on the list.
+  const std::string& farewell_row(int row) const { return farewell.at(static_cast<std::size_t>(row - 1)); }
+
+  // The guess prompt's row with `typed` answered after it.
+  std::string guess_typed(std::string_view typed) const {
+    return rows::utf8(edition.messages.guess_prompt) + std::string(typed);
+  }
+
+  const Edition& edition;
+  std::string title;
+  std::vector<std::string> rules;
+  std::string menu_heading;
+  std::string guess_prompt;  // alone on its row, so without the blank at its end
+  std::string hint_lower;
+  std::string win_prefix;
+  std::string name_prompt;
+  std::string no_record;
+  std::string farewell_line;          // the farewell's first line with nobody on the list
+  std::vector<std::string> farewell;  // the farewell screen's rows, nobody on the list
+  // The farewell's last text without the blanks around it: where it shows,
+  // the farewell screen has been drawn.
+  std::string farewell_end;
+  std::string highlight;
+  std::string logo_not_found;
+  std::string logo_palette_wait;
+  std::string module_name;  // with its blanks, as the error reports print it
+};
 
 }  // namespace guess
