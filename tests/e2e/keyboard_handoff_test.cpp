@@ -12,6 +12,7 @@
 
 #include "support/pty_program.h"
 #include "support/escapes.h"
+#include "support/every_edition.h"
 
 namespace guess::e2e {
 namespace {
@@ -24,8 +25,9 @@ using test::PtyProgram;
 const std::string GUESS_B = GUESS_BIN_DIR "/guess_b";
 constexpr std::string_view KEYPAD_ON = "\x1b[?1h\x1b=";  // xterm-256color's smkx
 constexpr std::string_view ASK_DEVICE_ATTRIBUTES = "\x1b[c";
-constexpr std::string_view GUESS_PROMPT = "Ge ett tal (1-100):";
-constexpr std::string_view FAREWELL = "Tack:";
+const ShownTexts TEXTS_B("guess_b");
+const std::string& GUESS_PROMPT = TEXTS_B.guess_prompt;
+const std::string& FAREWELL = TEXTS_B.farewell_end;
 
 // The keypad's keys in application mode, as xterm sends them.
 std::string keypad(std::string_view keys) {
@@ -53,9 +55,10 @@ bool guessed_50(PtyProgram& run, std::size_t from) {
   const auto start = PtyProgram::Clock::now();
   while (since(start) < 5s) {
     const std::string_view out = std::string_view(run.output()).substr(from);
-    if (const std::size_t hint = out.find("Talet"); hint != std::string_view::npos && out.find(" 50", hint) != std::string_view::npos)
-      return true;
-    if (out.find("Du gissade") != std::string_view::npos) return true;
+    for (std::string_view hint : {TEXTS_B.edition.messages.hint_lower, TEXTS_B.edition.messages.hint_higher})
+      if (const std::size_t at = out.find(rows::utf8(hint)); at != std::string_view::npos && out.find(" 50", at) != std::string_view::npos)
+        return true;
+    if (out.find(TEXTS_B.win_prefix) != std::string_view::npos) return true;
     if (run.read_some(100ms) == 0 && run.output_ended()) break;
   }
   return false;

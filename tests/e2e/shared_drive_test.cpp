@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/every_edition.h"
+
 extern char** environ;
 
 namespace guess::e2e {
@@ -22,7 +24,8 @@ const std::string BIN = GUESS_BIN_DIR;
 constexpr int ROUNDS = 200;
 // The Finnish farewell then the logo: quit at the menu, one key on the farewell screen.
 constexpr std::string_view KEYS = "3\nk";
-constexpr std::string_view LOGO_MISSING = "Kuvatiedostoa ei löydy.";
+const std::string LOGO_MISSING =
+    ShownTexts(*first_edition_that([](const Edition& e) { return e.shows_logo; }).edition).logo_not_found;
 
 struct Running {
   pid_t pid = -1;

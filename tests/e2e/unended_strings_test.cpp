@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "support/pty_program.h"
+#include "support/every_edition.h"
 
 namespace guess::e2e {
 namespace {
@@ -32,7 +33,7 @@ TEST(UnendedStrings, KeysAfterTheTimeoutAreTaken) {
   std::this_thread::sleep_for(200ms);  // past the Esc timeout
   const std::size_t from = run.output().size();
   ASSERT_TRUE(run.type("3\r"));
-  EXPECT_TRUE(run.read_until("Tack:", 5s, from)) << "the menu's answer after the string";
+  EXPECT_TRUE(run.read_until(ShownTexts("guess_b").farewell_end, 5s, from)) << "the menu's answer after the string";
 }
 
 TEST(UnendedStrings, CtrlCInsideAStringIsTheBreak) {
