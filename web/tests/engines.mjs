@@ -272,11 +272,6 @@ class Firefox extends Engine {
 
   mouseClick(x, y) { return this.page.mouse.click(x, y); }
   touchTap(x, y) { return this.page.touchscreen.tap(x, y); }
-  // The text a phone's keyboard inserts into the focused field.
-  async softText(piece) {
-    for (const ch of piece) await this.page.keyboard.sendCharacter(ch);
-  }
-
   async setView({ width, height, dpr = 1, mobile = false, touch = false }) {
     this.view = { width, height, dpr, mobile, touch };
     this.zoomFactor = 1;
@@ -334,10 +329,25 @@ class WebKit extends Engine {
     await this.catchErrors();
   }
 
-  // Uncaught exceptions, kept by the page itself (WebDriver gives no log of them).
+  // Uncaught exceptions, kept by the page itself (WebDriver gives no log of them), and a count
+  // of the input events it has seen: WebDriver's actions end before the page has them.
   async catchErrors() {
-    await this.wd.executeScript(`if (!window.__errors) { window.__errors = [];
-      addEventListener('error', (e) => __errors.push(String(e.message))); }`);
+    await this.wd.executeScript(`if (!window.__errors) { window.__errors = []; window.__input = { click: 0, keyup: 0 };
+      addEventListener('error', (e) => __errors.push(String(e.message)));
+      for (const t of ['click', 'keyup']) addEventListener(t, () => ++__input[t], true); }`);
+  }
+
+  // Performs actions, then waits (a little at most) until the page has seen `count` more `type` events.
+  async act(type, count, actions) {
+    const seen = () => this.wd.executeScript(`return window.__input ? __input.${type} : -1`).catch(() => -1);
+    const before = await seen();
+    await actions.perform();
+    if (before < 0) return;
+    for (let i = 0; i < 100; ++i) {
+      const now = await seen();
+      if (now < 0 || now >= before + count) return;  // a new page, or all seen
+      await sleep(10);
+    }
   }
 
   async eval(expression) {
@@ -356,19 +366,20 @@ class WebKit extends Engine {
     for (const m of held) a = a.keyDown(m);
     a = a.keyDown(k).keyUp(k);
     for (const m of held.reverse()) a = a.keyUp(m);
-    await a.perform();
+    await this.act('keyup', 1 + held.length, a);
   }
 
   async mouseClick(x, y) {
     const { Origin } = await client('selenium-webdriver');
-    await this.wd.actions({ async: true }).move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT })
-      .press().release().perform();
+    await this.act('click', 1, this.wd.actions({ async: true }).move({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT })
+      .press().release());
   }
 
   // A click on an element as WebDriver makes one: at its centre, in view.
   async clickElement(selector) {
     const { By } = await client('selenium-webdriver');
-    await this.wd.findElement(By.css(selector)).click();
+    const element = await this.wd.findElement(By.css(selector));
+    await this.act('click', 1, { perform: () => element.click() });
   }
 
   // The MiniBrowser window's id on the display.

@@ -18,6 +18,4 @@ export const KNOWN_FAILING = [
     why: 'WebKitGTK names Shift+Tab "Unidentified" (code "Tab"): the page leaves it to the browser' },
   { test: 'Tab and Shift+Tab typed on a real X keyboard reach the game, and the focus stays', engines: ['webkit'],
     why: 'WebKitGTK names Shift+Tab "Unidentified" (code "Tab"): the page does not cancel it' },
-  { test: /played from its first screen to its end by touch on a phone$/, engines: ['firefox'],
-    why: 'the soft keyboard\'s text (inserted into the focused field) reaches the game as another choice in Firefox; cause not yet found' },
 ];

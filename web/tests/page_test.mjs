@@ -66,7 +66,7 @@ function pictureMismatches(shot, picture) {
 // portrait by touch: taps, the soft keyboard's text and the on-screen keys.
 const PLAYERS = [
   { name: 'with a keyboard', type, press, click, setUp: async () => {}, tearDown: async () => {}, needs: [] },
-  { name: 'by touch on a phone', type: softType, press: tapKey, click: tap, setUp: phone, tearDown: desktop, needs: ['touch', 'dpr'] },
+  { name: 'by touch on a phone', type: softType, press: tapKey, click: tap, setUp: phone, tearDown: desktop, needs: ['touch', 'dpr', 'softkeys'] },
 ];
 
 for (const t of EDITIONS) for (const player of PLAYERS) {
@@ -589,7 +589,8 @@ async function zoomedView(width, height, z) {
   return z === 1 ? 1 : engine.zoom(z);
 }
 
-test('a resize or a zoom keeps the screen whole, crisp and as large as the window allows', async () => {
+const resizeName = 'a resize or a zoom keeps the screen whole, crisp and as large as the window allows';
+test(resizeName, needs(resizeName), async () => {
   await open(P.program);
   await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
   // A zoom of z: the window's device pixels stay, its CSS pixels shrink by z.
@@ -668,7 +669,8 @@ function readmeKeys() {
 }
 
 describe('the keys the page takes and the keys it leaves', () => {
-  test("the README's lists: the browser's keys are neither cancelled nor typed, the game's are cancelled", async () => {
+  const lists = "the README's lists: the browser's keys are neither cancelled nor typed, the game's are cancelled";
+  test(lists, needs(lists), async () => {
     const { game, browser: theBrowsers } = readmeKeys();
     assert.ok(game.length > 30 && theBrowsers.length > 15, `${game.length} and ${theBrowsers.length} keys`);
     for (const k of ['F5', 'Ctrl+=', 'Ctrl+-', 'Ctrl+0', 'F11', 'F12', 'Ctrl+Shift+I', 'Ctrl+L', 'Ctrl+P', 'Alt+Left'])

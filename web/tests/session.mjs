@@ -159,6 +159,7 @@ const WHY = {
   preload: 'WebDriver runs no script before the page\'s own',
   xkeys: 'real X keys reach only the browser on a display of its own (WebKitGTK\'s MiniBrowser)',
   paste: 'Firefox gives a paste event made by a script no clipboard data',
+  softkeys: 'only the DevTools protocol types as a phone\'s keyboard does (a key of no name, then the text into the field)',
 };
 
 // The options of a test that needs `abilities` of the engine (with what
@@ -180,7 +181,7 @@ export function needs(name, abilities = [], what = '') {
 }
 
 const ABILITIES = {
-  chromium: ['devtools', 'touch', 'dpr', 'preload', 'paste'],
+  chromium: ['devtools', 'touch', 'dpr', 'preload', 'paste', 'softkeys'],
   firefox: ['touch', 'dpr', 'preload'],
   webkit: ['xkeys', 'paste'],
 };
@@ -188,12 +189,11 @@ const engineCan = (a) => ABILITIES[ENGINE].includes(a);
 
 function printSummary() {
   const file = process.argv[1] ? process.argv[1].split('/').pop() : '';
-  console.log(`engine ${ENGINE} (${file}): ${skipped.length} skipped` +
-    (known.length ? ` and ${known.length} on the known-failing list` : ''));
+  console.log(`engine ${ENGINE} (${file}): ${skipped.length + known.length} skipped` +
+    (known.length ? `, ${known.length} of them on the known-failing list` : ''));
   const reasons = new Map();
-  for (const s of skipped) reasons.set(s.why, [...(reasons.get(s.why) || []), s.name]);
-  for (const [why, names] of reasons) console.log(`  skipped in ${ENGINE} (${names.length}): ${why}: ${names.join('; ')}`);
-  for (const k of known) console.log(`  skipped in ${ENGINE}: ${k.name}: ${k.why}`);
+  for (const s of [...skipped, ...known]) reasons.set(s.why, [...(reasons.get(s.why) || []), s.name]);
+  for (const [why, names] of reasons) console.log(`  skipped in ${ENGINE} (${names.length}), ${why}:\n    ${names.join('\n    ')}`);
 }
 
 // --- The page as a player uses it ---
