@@ -240,6 +240,8 @@ class Firefox extends Engine {
     const puppeteer = await client('puppeteer-core');
     const prefs = {
       'media.autoplay.default': 0, 'media.volume_scale': '0.0', 'browser.sessionstore.resume_from_crash': false,
+      // As in Chromium (its bypass), the page's offline copy stays out of the tests: they see the server.
+      'dom.serviceWorkers.enabled': false,
       ...(touch ? { 'dom.w3c_touch_events.enabled': 1, 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 }
         : { 'dom.w3c_touch_events.enabled': 0 }),
     };

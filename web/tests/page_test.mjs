@@ -558,19 +558,21 @@ test(idleName, needs(idleName, ['devtools'], "the main thread's busy time"), asy
   await engine.send('Performance.disable');
 });
 
-// The screen's box against the window: whole, in proportion, at a whole
-// number of device pixels per PC pixel where that fills most of the window,
-// else as large as it fits, and never below one device pixel per PC pixel
-// where the window has that many.
+// The screen's box against the space the window leaves it (its height less
+// the header and the keys row): whole, in proportion, at a whole number of
+// device pixels per PC pixel where that fills most of the space, else as
+// large as it fits, and never below one device pixel per PC pixel where the
+// space has that many.
 async function expectFit(what) {
   const f = await page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
     const t = document.getElementById('text');
+    const around = document.querySelector('header').getBoundingClientRect().height + document.getElementById('keys').offsetHeight;
     return { x: r.x + scrollX, y: r.y + scrollY, width: r.width, height: r.height, dpr: devicePixelRatio,
-             vw: document.documentElement.clientWidth, vh: innerHeight, w: t.width, h: t.height,
+             vw: document.documentElement.clientWidth, vh: innerHeight - around, w: t.width, h: t.height,
              smooth: document.getElementById('screen').classList.contains('smooth') }; })()`);
   const fit = Math.min(f.vw / f.w, f.vh / f.h), k = Math.floor(fit * f.dpr), px = (f.width * f.dpr) / f.w;
   assert.ok(Math.abs(f.width / f.height - f.w / f.h) < 0.01, `${what}: ${f.width} x ${f.height}`);
-  assert.ok(f.width <= f.vw + 0.5 && f.height <= f.vh + 0.5, `${what}: the screen fits the window`);
+  assert.ok(f.width <= f.vw + 0.5 && f.height <= f.vh + 0.5, `${what}: the screen fits the space`);
   if (k >= 1 && k / (fit * f.dpr) >= 0.7) assert.ok(Math.abs(px - k) < 0.01, `${what}: ${px} device px per PC px, not ${k}`);
   else assert.ok(Math.abs(f.width - f.w * fit) < 1, `${what}: as wide as it fits`);
   assert.equal(f.smooth, fit * f.dpr < 1, `${what}: smoothed only below one device pixel`);

@@ -4,13 +4,14 @@
 //   node --test web/tests/page_window_test.mjs   (GUESS_WEB_SITE: the built site folder)
 // GUESS_WEB_SHOTS=<folder> keeps the screenshots at 200 % zoom there.
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { dirname, join, relative } from 'node:path';
 import { describe, test } from 'node:test';
 
 import { encodePng } from './png.mjs';
 import {
-  base, click, desktop, EDITIONS, ENGINE, engine, needs, page, PLAIN, press, settled, SITE, sleep, TEXT_COLOURS, waitFor,
+  base, click, desktop, EDITIONS, ENGINE, engine, LOGO, LOGO_EDITION, needs, page, PLAIN, press, settled, SITE, sleep, TEXT_COLOURS,
+  waitFor,
 } from './session.mjs';
 
 const P = PLAIN;
@@ -120,9 +121,9 @@ test(xName, needs(xName, ['xkeys']), async () => {
   // Tab: blanks to the next multiple of eight; Shift+Tab: no edit, but the game's, not the browser's.
   await engine.xkeys('Tab', 'shift+Tab', '5');
   await waitFor('the digit after the blanks', (r) => r[P.promptRow - 1].endsWith('5'));
-  assert.equal(await page(`guessPage.rows()[${P.promptRow - 1}]`), '-       5');
   const seen = await page('seen');
-  console.log(`X keys in ${ENGINE}: ${JSON.stringify(seen)}`);
+  console.log(`X keys in ${ENGINE}: ${JSON.stringify(seen)}; the line: ${JSON.stringify(await page(`guessPage.rows()[${P.promptRow - 1}]`))}`);
+  assert.equal(await page(`guessPage.rows()[${P.promptRow - 1}]`), '-       5');
   assert.equal(seen.length, 2, JSON.stringify(seen));
   assert.ok(seen.every((k) => k.cancelled), `both cancelled by the page: ${JSON.stringify(seen)}`);
   assert.ok(seen[1].shift, JSON.stringify(seen));
@@ -131,15 +132,16 @@ test(xName, needs(xName, ['xkeys']), async () => {
   assert.equal(await page('guessPage.state'), 'running');
 });
 
-// The files the programs need, each broken in three ways: the page names the
-// file within 10 seconds, says nothing of its own inner workings, and the
-// programs that do not need the file stay playable.
+// The files the page needs (all but the page itself, its offline worker and
+// the icons), each broken in three ways: the page names the file within 10
+// seconds, says nothing of its own inner workings, and the programs that do
+// not need the file stay playable.
 function neededFiles(folder = SITE) {
   const out = [];
   for (const leaf of readdirSync(folder)) {
     const path = join(folder, leaf);
     if (statSync(path).isDirectory()) out.push(...neededFiles(path));
-    else if (/\.(m?js|wasm|data)$/.test(leaf) && leaf !== 'sw.js') out.push(relative(SITE, path));
+    else if (!/^(index\.html|sw\.js|manifest\.webmanifest|icon-.*\.png)$/.test(leaf)) out.push(relative(SITE, path));
   }
   return out.sort();
 }
@@ -147,7 +149,9 @@ function neededFiles(folder = SITE) {
 describe('a file missing, cut short or corrupt', () => {
   for (const file of neededFiles()) {
     const leaf = file.split('/').pop();
-    const owner = /^guess_([a-z])[._]/.exec(leaf)?.[1];
+    // A program's own file, or a file of drive A: (the logo's edition's); else every program's.
+    const owner = /^guess_([a-z])[._]/.exec(leaf)?.[1] ||
+      (LOGO_EDITION && existsSync(join(dirname(LOGO), leaf)) ? LOGO_EDITION.program : undefined);
     for (const fault of ['missing', 'truncated', 'corrupt']) {
       const name = `${file} ${fault}: named in words within 10 s` + (owner ? ', the other programs playable' : '');
       test(name, needs(name), async () => {

@@ -106,13 +106,17 @@ export function broken(fault, file, body) {
   throw new Error(fault);
 }
 
+// Faults that are over: the file served whole again at the same address.
+const healed = new Set();
+export const heal = (fault, file) => healed.add(`${fault}/${file}`);
+
 function serve(root) {
   return createServer((req, res) => {
     let path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     let fault = null;
     const m = /^\/broken\/(missing|truncated|corrupt)\/([^/]+)(\/.*)$/.exec(path);
     if (m) {
-      fault = { kind: m[1], file: m[2] };
+      fault = healed.has(`${m[1]}/${m[2]}`) ? null : { kind: m[1], file: m[2] };
       path = m[3];
     }
     if (path.endsWith('/')) path += 'index.html';
