@@ -11,7 +11,7 @@ import { after, describe, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
 
 import { encodePng } from './png.mjs';
-import { base, edition, ENGINE, engine, heal, needs, page, press, SITE, sleep, type, VIEW } from './session.mjs';
+import { base, edition, ENGINE, engine, heal, needs, page, present, press, SITE, sleep, type, VIEW } from './session.mjs';
 
 const SHOTS = process.env.GUESS_WEB_SHOTS || '';
 const B = edition('b'), C = edition('c'), A = edition('a');
@@ -178,7 +178,10 @@ describe('keys', () => {
 // missing (404), cut short (half) or corrupted (a run of bytes changed).
 const FAULT = { missing: 'missing', 'cut short': 'truncated', corrupted: 'corrupt' };
 const spoiled = (file, how) => `${base}/broken/${FAULT[how]}/${file}`;
-const choose = (program) => page(`document.querySelector('#chooser [data-program="${program}"]').click()`);
+async function choose(program) {
+  await present(`#chooser [data-program="${program}"]`);
+  await page(`document.querySelector('#chooser [data-program="${program}"]').click()`);
+}
 
 describe('failures said in words', () => {
   for (const file of ['guess.wasm', 'guess.js']) {

@@ -16,7 +16,7 @@ import { processorTime } from './engines.mjs';
 import { decodePng } from './png.mjs';
 import {
   base, cellsOf, click, desktop, EDITIONS, edition, ENGINE, engine, expectColour, freePort, here, LISTED, LOGO, LOGO_EDITION,
-  needs, number, open, page, phone, PLAIN, press, row, rows, screenBox, screenshot, settled, SITE, sleep, softType, tap,
+  needs, number, open, page, phone, PLAIN, press, relaunch, row, rows, screenBox, screenshot, settled, SITE, sleep, softType, tap,
   tapKey, TEXT_COLOURS, type, VIEW, waitFor,
 } from './session.mjs';
 
@@ -672,7 +672,7 @@ function readmeKeys() {
 
 describe('the keys the page takes and the keys it leaves', () => {
   const lists = "the README's lists: the browser's keys are neither cancelled nor typed, the game's are cancelled";
-  test(lists, needs(lists), async () => {
+  test(lists, needs(lists), async (t) => {
     const { game, browser: theBrowsers } = readmeKeys();
     assert.ok(game.length > 30 && theBrowsers.length > 15, `${game.length} and ${theBrowsers.length} keys`);
     for (const k of ['F5', 'Ctrl+=', 'Ctrl+-', 'Ctrl+0', 'F11', 'F12', 'Ctrl+Shift+I', 'Ctrl+L', 'Ctrl+P', 'Alt+Left'])
@@ -693,6 +693,8 @@ describe('the keys the page takes and the keys it leaves', () => {
       return s[0];
     };
     const beeps = await page('guessPage.beeps');
+    // A real browser acts on its keys (the address bar, full screen, back): a new one for the tests after this.
+    t.after(relaunch);
     for (const k of theBrowsers) assert.equal(await cancelled(k), false, `${k} is the browser's`);
     await sleep(200);
     assert.equal(await row(P.promptRow), '-', "the browser's keys typed nothing");

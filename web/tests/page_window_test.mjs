@@ -157,6 +157,8 @@ describe('a file missing, cut short or corrupt', () => {
       test(name, needs(name), async () => {
         const program = owner || P.program;
         await engine.goto(`${base}/broken/${fault}/${leaf}/index.html`);
+        // The program's button, once the page has made it (with a broken file it may never come).
+        for (let i = 0; i < 50 && !(await page(`!!document.querySelector('#chooser [data-program="${program}"]')`)); ++i) await sleep(20);
         await page(`(() => { const b = document.querySelector('#chooser [data-program="${program}"]'); if (b) b.click(); })()`);
         const end = Date.now() + 10000;
         let said = '';

@@ -147,6 +147,13 @@ before(async () => {
   await engine.setView({ ...VIEW, dpr: 1 });
 });
 
+// A new browser, for the tests after one whose keys the browser itself acted on.
+export async function relaunch() {
+  await engine.close();
+  engine = await launch();
+  await engine.setView({ ...VIEW, dpr: 1 });
+}
+
 after(async () => {
   if (engine) await engine.close();
   if (server) await new Promise((r) => server.close(r));
@@ -244,7 +251,17 @@ export const screenshot = (clip) => engine.shot(clip);
 export const screenBox = () => page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
   return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
 
+// Waits until the page has the element (a page's modules may make it after the load).
+export async function present(selector, timeout = 10000) {
+  const end = Date.now() + timeout;
+  while (!(await page(`!!document.querySelector(${JSON.stringify(selector)})`).catch(() => false))) {
+    if (Date.now() > end) assert.fail(`no ${selector} on the page in ${timeout} ms`);
+    await sleep(20);
+  }
+}
+
 async function centre(selector) {
+  await present(selector);
   return page(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
     e.scrollIntoView({ block: 'nearest' });
     const r = e.getBoundingClientRect();
@@ -252,7 +269,10 @@ async function centre(selector) {
 }
 
 export async function click(selector) {
-  if (engine.clickElement) return engine.clickElement(selector);
+  if (engine.clickElement) {
+    await present(selector);
+    return engine.clickElement(selector);
+  }
   const { x, y } = await centre(selector);
   await engine.mouseClick(x, y);
 }
