@@ -109,7 +109,7 @@ export function processorTime(rootPid) {
   return ticks / 100;  // clock ticks of 10 ms
 }
 
-// Why a test cannot be driven in an engine; null where it can.
+// A view the engine cannot be driven to.
 export class Unsupported extends Error {}
 
 // Key codes the browser reports beside the key's name (for the DevTools protocol).
@@ -134,11 +134,6 @@ class Engine {
     this.view = { width: 1280, height: 900, dpr: 1, mobile: false, touch: false };
     this.zoomFactor = 1;
   }
-
-  // What this engine can be driven for; a test asks before it starts.
-  get can() {
-    return { devtools: false, touch: false, dpr: false, preload: false, xkeys: false, ...this.abilities };
-  }
 }
 
 // Chromium: puppeteer's own launch, and a DevTools session of the page for
@@ -147,7 +142,6 @@ class Chromium extends Engine {
   static async launch() {
     const puppeteer = await client('puppeteer-core');
     const e = new Chromium('chromium');
-    e.abilities = { devtools: true, touch: true, dpr: true, preload: true };
     e.browser = await puppeteer.launch({
       executablePath: process.env.GUESS_CHROMIUM || '/usr/bin/chromium', headless: true, pipe: true, defaultViewport: null,
       protocolTimeout: 60000,
@@ -231,7 +225,6 @@ class Chromium extends Engine {
 class Firefox extends Engine {
   static async launch(touch = false) {
     const e = new Firefox('firefox');
-    e.abilities = { touch: true, dpr: true, preload: true };
     await e.start(touch);
     return e;
   }
@@ -302,7 +295,6 @@ class WebKit extends Engine {
   static async launch() {
     const { Builder, Capabilities } = await client('selenium-webdriver');
     const e = new WebKit('webkit');
-    e.abilities = { xkeys: true };
     e.x = await startXvfb();
     e.port = await freePort();
     e.profile = mkdtempSync(join(tmpdir(), 'guess-webkit-'));
