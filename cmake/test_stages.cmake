@@ -18,7 +18,7 @@ endfunction()
 guess_stage(package 1800 ${CMAKE_SOURCE_DIR}/tests/package/run.sh ${CMAKE_BINARY_DIR})
 # The README's shell blocks, run as written on a fresh copy of the tree.
 guess_stage(readme 1800 ${CMAKE_SOURCE_DIR}/tests/readme/run_blocks.sh)
-# The page built with emscripten, then played in headless chromium.
+# The page built with emscripten, then played in Chromium, Firefox and WebKitGTK.
 guess_stage(page 1800 ${CMAKE_COMMAND} --workflow --preset web)
 # Each fuzz target for a bounded time (FUZZ_SECONDS).
 guess_stage(fuzz 1800 ${CMAKE_SOURCE_DIR}/tests/fuzz/run.sh)

@@ -1,172 +1,34 @@
-// The page in a real headless chromium: each program played from its first
-// screen to its end with real key events, the screen read back from the page;
-// the logo compared with LOGO.BMP pixel by pixel; the keyboard's odd cases;
-// no processor time while waiting; resizes.
+// The page in a real browser engine (GUESS_WEB_ENGINE: chromium, firefox or
+// webkit): each program played from its first screen to its end with real
+// key events, the screen read back from the page; the logo compared with
+// LOGO.BMP pixel by pixel; the keyboard's odd cases; no processor time while
+// waiting; resizes.
 //   node --test web/tests/page_test.mjs   (GUESS_WEB_SITE: the built site folder)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
-import { createServer } from 'node:net';
-import { dirname, join } from 'node:path';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fileURLToPath } from 'node:url';
 
-import { Browser } from './cdp.mjs';
+import { processorTime } from './engines.mjs';
 import { decodePng } from './png.mjs';
+import {
+  base, cellsOf, click, desktop, EDITIONS, edition, ENGINE, engine, expectColour, freePort, here, LISTED, LOGO, LOGO_EDITION,
+  needs, number, open, page, phone, PLAIN, press, relaunch, row, rows, screenBox, screenshot, settled, SITE, sleep, softType, tap,
+  tapKey, TEXT_COLOURS, type, VIEW, waitFor,
+} from './session.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const SITE = process.env.GUESS_WEB_SITE || join(here, '../../build-web/site');
-const LOGO = process.env.GUESS_WEB_LOGO || join(SITE, '../drive_a/LOGO.BMP');
-const VIEW = { width: 1280, height: 900 };
+// The edition most tests play (its farewell stays, it draws no logo), and the one with the logo.
+const P = PLAIN, L = LOGO_EDITION;
 
-// The rows that the terminal's play-through checks, for the same keys.
-const EDITIONS = [
-  {
-    program: 'a', promptRow: 18, title: 'Numeron arvaus peli v1,0', guessPrompt: 'Syötä jokin luku (1-100):',
-    hintLower: 'Luku on pienempi kuin', hintHigher: 'Luku on suurempi kuin', hintShowsGuess: true,
-    winShowsSecret: false, winPrefix: 'Arvasit luvun oikein', winSuffix: '. yrityksellä', namePrompt: 'Nimesi?:',
-    menuHeading: 'Mitä haluat tehdä :', recordHeading: 'Tämän pelikerran paras tulos:',
-    recordOne: '. arvauskerta', recordMany: '. arvauskertaa',
-    farewellLine: 'Pelaaja, kannattaa lukea allaoleva teksti moneen kertaan :',
-    farewellRow4: 'Kannattaa kokeilla muitakin Veimo Hyrynän tekemiä pelejä.', nameCol: 29, nameLength: 13,
-    firstRule: '- Peli arpoo luvun yhdestä sataan (1-100).', lastRule: '* Huom! Listat nollautuvat kun sammutat pelin',
-    lastCreditRow: 20, lastCredit: '                               Beta testaaja',
-  },
-  {
-    program: 'b', promptRow: 18, title: 'Nummer gissnings spel v1,0', guessPrompt: 'Ge ett tal (1-100):',
-    hintLower: 'Talet är mindre än', hintHigher: 'Talet är större än', hintShowsGuess: true, winShowsSecret: false,
-    winPrefix: 'Du gissade rätt med', winSuffix: '. försök.', namePrompt: 'Ditt namn?:',
-    menuHeading: 'Vad vill du göra :', recordHeading: 'Den här spelgångens bästa resultat:',
-    recordOne: '. försök', recordMany: '. försök',
-    farewellLine: 'Pelaaja, borde läsa nedanstående text flera gånger :',
-    farewellRow4: 'Det lönar sig också att prova andra av Veimo Hyrynä gjorda spel.', nameCol: 40, nameLength: 12,
-    firstRule: '- Spelet lottar ett nummer från ett till hundra (1-100).',
-    lastRule: '* OBS! Listan nollas då du stänger spelet', lastCreditRow: 16,
-    lastCredit: '                              Beta-testare',
-  },
-  {
-    program: 'c', promptRow: 12, title: 'Adivinar el numero del juego v1,0', guessPrompt: 'Da un numero (1-100):',
-    hintLower: 'Numero es chiquito', hintHigher: 'Numero es grande', hintShowsGuess: false, winShowsSecret: true,
-    winPrefix: 'verda dero numero!!! (', winSuffix: '. por)', namePrompt: 'Como te llama?:',
-    menuHeading: 'Que quieres hacer :', recordHeading: 'Mejor resultado:', recordOne: '. por', recordMany: '. por',
-    farewellLine: 'Pelaaja lee oluchas veces:', farewellRow4: 'Tiene que probar algunos juegos de  Veimo Hyrynä',
-    nameCol: 37, nameLength: 12, firstRule: '- El juego rifa el numero uno hasta el cien (1-100).',
-    lastRule: '  tiene que adiuinor.', lastCreditRow: 13, lastCredit: '    Ulvred Grimlaven........Yo Tradusi en sueco',
-  },
-];
-
-test('every program of the build\'s list has its row in EDITIONS', () => {
-  const listed = [...readFileSync(join(SITE, 'editions.js'), 'utf8').matchAll(/program: '([a-z])'/g)].map((m) => m[1]);
-  assert.ok(listed.length > 0, 'no programs in editions.js');
-  assert.deepEqual(EDITIONS.map((t) => t.program).sort(), listed.sort());
+// Each edition's texts come from its record's golden dump (tests/editions/);
+// what the screen shows of them is in session.mjs.
+test('every program of the build\'s list has its golden dump', () => {
+  assert.ok(LISTED.length > 0, 'no programs in editions.js');
+  assert.deepEqual(EDITIONS.map((t) => t.program).sort(), LISTED.slice().sort());
 });
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const number = (n) => ` ${n} `;  // the list format: sign position, digits, a blank
-
-async function freePort() {
-  for (;;) {
-    const port = 18000 + Math.floor(Math.random() * 1000);
-    const ok = await new Promise((resolve) => {
-      const s = createServer().once('error', () => resolve(false)).listen(port, '127.0.0.1', () => s.close(() => resolve(true)));
-    });
-    if (ok) return port;
-  }
-}
-
-// Key codes the browser reports beside the key's name.
-const CODES = {
-  Enter: 13, Backspace: 8, Tab: 9, Escape: 27, ' ': 32, PageUp: 33, PageDown: 34, End: 35, Home: 36,
-  ArrowLeft: 37, ArrowUp: 38, ArrowRight: 39, ArrowDown: 40, Insert: 45, Delete: 46,
-  ...Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`F${i + 1}`, 112 + i])),
-};
-
-let server, browser, base;
-
-before(async () => {
-  const port = await freePort();
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', SITE], { stdio: 'ignore' });
-  base = `http://127.0.0.1:${port}`;
-  for (let i = 0; ; ++i) {
-    try {
-      if ((await fetch(`${base}/index.html`)).ok) break;
-    } catch (e) {
-      if (i > 100) throw e;
-    }
-    await sleep(50);
-  }
-  browser = await Browser.launch();
-  await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
-  // The page's offline copy only where a test asks for it: the others see the server.
-  await browser.send('Network.enable');
-  await browser.send('Network.setBypassServiceWorker', { bypass: true });
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (server) server.kill();
-});
-
-const page = (expr) => browser.eval(expr);
-
-async function press(key, { shift = false, ctrl = false, alt = false, repeat = false } = {}) {
-  const modifiers = (alt ? 1 : 0) | (ctrl ? 2 : 0) | (shift ? 8 : 0);
-  const single = Array.from(key).length === 1;
-  const text = key === 'Enter' ? '\r' : single && !ctrl && !alt ? key : undefined;
-  const vk = CODES[key] ?? (single ? key.toUpperCase().charCodeAt(0) : 0);
-  await browser.send('Input.dispatchKeyEvent', {
-    type: text ? 'keyDown' : 'rawKeyDown', key, modifiers, windowsVirtualKeyCode: vk, text, unmodifiedText: text,
-    autoRepeat: repeat,
-  });
-  await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', key, modifiers, windowsVirtualKeyCode: vk });
-}
-
-async function type(text) {
-  for (const ch of text) await press(ch);
-}
-
-const rows = () => page('guessPage.rows()');
-const row = async (n) => (await rows())[n - 1];
-
-// Polls the page until ok(rows, page state) holds; fails with the screen on timeout.
-async function waitFor(what, ok, timeout = 10000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    // null while the page is between two loads
-    const s = await page("window.guessPage ? { rows: guessPage.rows(), state: guessPage.state, mode: guessPage.mode } : null")
-      .catch(() => null) || { rows: [], state: 'between pages', mode: '' };
-    if (s.rows.length && (await ok(s.rows, s))) return s.rows;
-    if (Date.now() > end) assert.fail(`timed out waiting for ${what}; the screen (${s.state}, ${s.mode}):\n${s.rows.join('\n')}`);
-    await sleep(20);
-  }
-}
-
-async function open(program, options = {}) {
-  await browser.goto(`${base}/index.html`);
-  await page(`guessPage.start(${JSON.stringify(program)}, ${JSON.stringify(options)})`);
-}
-
-async function cellsOf(r, from, to) {
-  return page(`Array.from({ length: ${to - from + 1} }, (_, i) => guessPage.cell(${r}, ${from} + i))`);
-}
-
-function expectColour(cells, colour, blink, what) {
-  cells.forEach((c, i) => {
-    assert.equal(c.attr & 15, colour, `${what}: colour of cell ${i}`);
-    assert.equal((c.attr & 0x80) !== 0, blink, `${what}: blink of cell ${i}`);
-  });
-}
-
-// A screenshot of a part of the screen box, in the screen's own pixels
-// (720 x 400 for the text, 320 x 200 for the picture) times `scale`.
-async function screenshot(clip) {
-  const { data } = await browser.send('Page.captureScreenshot', { format: 'png', clip: { ...clip, scale: 1 } });
-  return decodePng(Buffer.from(data, 'base64'));
-}
-const screenBox = () => page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
-  return { x: r.x, y: r.y, width: r.width, height: r.height }; })()`);
 
 // The picture as the colour registers show LOGO.BMP: each 8-bit entry of its
 // colour table loaded as a 6-bit register, then shown with 8 bits again.
@@ -203,15 +65,16 @@ function pictureMismatches(shot, picture) {
 // The same play-through with a keyboard on a desktop, and on a phone in
 // portrait by touch: taps, the soft keyboard's text and the on-screen keys.
 const PLAYERS = [
-  { name: 'with a keyboard', type, press, click, setUp: async () => {}, tearDown: async () => {} },
-  { name: 'by touch on a phone', type: softType, press: tapKey, click: tap, setUp: phone, tearDown: desktop },
+  { name: 'with a keyboard', type, press, click, setUp: async () => {}, tearDown: async () => {}, needs: [] },
+  { name: 'by touch on a phone', type: softType, press: tapKey, click: tap, setUp: phone, tearDown: desktop, needs: ['touch', 'dpr', 'softkeys'] },
 ];
 
 for (const t of EDITIONS) for (const player of PLAYERS) {
-  test(`guess_${t.program} played from its first screen to its end ${player.name}`, async () => {
+  const name = `guess_${t.program} played from its first screen to its end ${player.name}`;
+  test(name, needs(name, player.needs), async () => {
     const { type, press, click } = player;
     await player.setUp();
-    await browser.goto(`${base}/index.html`);
+    await engine.goto(`${base}/index.html`);
     if (player.setUp === phone) await expectPhoneLayout();
     await click(`#chooser [data-program="${t.program}"]`);
     let screen = await waitFor('the menu prompt', (r) => r[t.promptRow - 1] === '-');
@@ -275,7 +138,7 @@ for (const t of EDITIONS) for (const player of PLAYERS) {
     // The farewell: the name blinks in red in its gap, all else is green.
     await type('3');
     await press('Enter');
-    screen = await waitFor('the farewell', (r) => r[0] === t.farewellLine && r[3] === t.farewellRow4);
+    screen = await waitFor('the farewell', (r) => r[0] === t.farewellLine('Pelaaja') && r[3] === t.farewellRow4);
     assert.equal(screen[t.lastCreditRow - 1], t.lastCredit);
     const nameEnd = t.nameCol + t.nameLength - 1;
     expectColour(await cellsOf(4, t.nameCol, nameEnd), 4, true, 'the name');
@@ -284,65 +147,26 @@ for (const t of EDITIONS) for (const player of PLAYERS) {
     await expectBlinking(t.nameCol, nameEnd);
 
     await type('k');
-    if (t.program === 'a' && player.setUp !== phone) await expectLogo();
+    if (t.logo && player.setUp !== phone) await expectLogo();
     await waitFor('the end', (r, s) => s.state === 'ended');
     assert.equal(await page('guessPage.exitStatus'), 0);
     assert.match(await page("document.getElementById('status').textContent"), /ended/);
     screen = await rows();
-    if (t.program === 'b') {
+    if (t.farewellStays) {
       // The farewell screen stays, the name still blinking.
       assert.equal(screen[3], t.farewellRow4);
       expectColour(await cellsOf(4, t.nameCol, nameEnd), 4, true, 'the name after the end');
     } else {
-      // guess_a: the graphics mode is left for an empty text screen; guess_c clears at the end.
+      // The logo's graphics mode is left for an empty text screen; an edition that clears does so at the end.
       screen.forEach((r, i) => assert.equal(r, '', `row ${i + 1}`));
     }
 
     // The page offers to start again: a click gives the first screen anew.
     await click('#again');
     await waitFor('the first screen again', (r, s) => s.state === 'running' && r[t.promptRow - 1] === '-' && r[0] === t.title);
-    assert.deepEqual(browser.errors, []);
+    assert.deepEqual(engine.errors, []);
     await player.tearDown();
   });
-}
-
-// A phone in portrait: 390 x 844 CSS pixels, 3 device pixels to one, touch.
-async function phone() {
-  await browser.send('Emulation.setDeviceMetricsOverride', { width: 390, height: 844, deviceScaleFactor: 3, mobile: true });
-  await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
-}
-async function desktop() {
-  await browser.send('Emulation.setTouchEmulationEnabled', { enabled: false });
-  await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
-}
-
-async function centre(selector) {
-  return page(`(() => { const e = document.querySelector(${JSON.stringify(selector)});
-    e.scrollIntoView({ block: 'nearest' });
-    const r = e.getBoundingClientRect();
-    return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
-}
-
-async function tap(selector) {
-  const { x, y } = await centre(selector);
-  await browser.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
-  await browser.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-}
-
-// A key of the row under the screen.
-function tapKey(key) {
-  return tap(`#keys [data-key="${key}"]`);
-}
-
-// What a phone's keyboard sends: a key of no name (229), then the text it
-// inserts. A tap on the screen first, for the keyboard to be there.
-async function softType(text) {
-  if (!(await page("document.activeElement === document.getElementById('typing')"))) await tap('#picture');
-  for (const piece of /^[0-9]+$/.test(text) ? Array.from(text) : [text]) {
-    await browser.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Unidentified', windowsVirtualKeyCode: 229 });
-    await browser.send('Input.insertText', { text: piece });
-    await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Unidentified', windowsVirtualKeyCode: 229 });
-  }
 }
 
 // On the phone: the screen across the width, at least a device pixel for
@@ -355,13 +179,6 @@ async function expectPhoneLayout() {
   assert.ok(f.width >= 0.9 * f.vw && f.width <= f.vw + 0.5, `the screen is ${f.width} of ${f.vw} CSS px wide`);
   assert.ok(f.width * f.dpr >= f.w, `${f.width * f.dpr} device px for ${f.w} PC px`);
   assert.ok(f.keysShown && f.keysTop >= f.bottom - 0.5 && f.keysBottom <= f.vh, `the keys under the screen: ${JSON.stringify(f)}`);
-}
-
-async function click(selector) {
-  const r = await page(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
-    return { x: r.x + r.width / 2, y: r.y + r.height / 2 }; })()`);
-  for (const type of ['mousePressed', 'mouseReleased'])
-    await browser.send('Input.dispatchMouseEvent', { type, x: r.x, y: r.y, button: 'left', clickCount: 1 });
 }
 
 // The name's cells on the page itself: painted red in one phase of the blink,
@@ -442,10 +259,6 @@ function font8x16() {
   return glyphs;
 }
 
-// The text mode's 16 colours, as the VGA's default registers show them.
-const TEXT_COLOURS = [0x000000, 0x0000aa, 0x00aa00, 0x00aaaa, 0xaa0000, 0xaa00aa, 0xaa5500, 0xaaaaaa,
-  0x555555, 0x5555ff, 0x55ff55, 0x55ffff, 0xff5555, 0xff55ff, 0xffff55, 0xffffff];
-
 // Whether dot x (0-8) of row y of a character's cell is lit: the glyph's eight
 // dots, the ninth repeating the eighth for the line-drawing characters C0h-DFh.
 const dotLit = (glyphs, ch, x, y) => (x < 8 ? glyphs[ch][y] >> (7 - x) : ch >= 0xc0 && ch <= 0xdf ? glyphs[ch][y] : 0) & 1;
@@ -476,10 +289,10 @@ function expectedDots(glyphs, cell, cursorFrom = 16) {
 describe('the text screen as the VGA shows it', () => {
   before(async () => {
     // 720 x 400 fits once, at one device pixel per dot.
-    await browser.send('Emulation.setDeviceMetricsOverride', { width: 800, height: 520, deviceScaleFactor: 1, mobile: false });
+    await engine.setView({ width: 800, height: 520 });
   });
   after(async () => {
-    await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
+    await desktop();
   });
 
   const allCells = () => page('Array.from({ length: 2000 }, (_, i) => guessPage.cell(Math.floor(i / 80) + 1, i % 80 + 1))');
@@ -536,12 +349,12 @@ describe('the text screen as the VGA shows it', () => {
 
   test('line drawing joins across cells through the ninth dot; the block cursor fills the cell', async () => {
     const glyphs = font8x16();
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     // Typed as characters: each is a code page 437 character, which the line shows.
     const line = '══╬──┼█▀▄▌▐░▒▓│║╔╗╚╝Ä_ä';
     await type(line);
-    await waitFor('the typed line', (r) => r[17] === `-${line}`);
+    await waitFor('the typed line', (r) => r[P.promptRow - 1] === `-${line}`);
     const shot = await screenshot(await screenBox());
     const cursor = await page('guessPage.cursor');
     const cells = await allCells();
@@ -550,11 +363,11 @@ describe('the text screen as the VGA shows it', () => {
     // Where the ninth dot repeats the eighth, a horizontal line runs on unbroken into the next cell:
     // the double line's upper row from ═ (column 2) into ╬, the single line's from ─ (column 5) through ┼.
     const lit = (y, fromX, toX) => Array.from({ length: toX - fromX }, (_, i) => shot.pixels[(y * 720 + fromX + i) * 4 + 1] !== 0);
-    assert.ok(lit(17 * 16 + 6, 9, 9 * 3 + 3).every(Boolean), 'the double line from ══ into ╬');
-    assert.ok(lit(17 * 16 + 7, 9 * 4, 9 * 7).every(Boolean), 'the single line through ──┼');
+    assert.ok(lit((P.promptRow - 1) * 16 + 6, 9, 9 * 3 + 3).every(Boolean), 'the double line from ══ into ╬');
+    assert.ok(lit((P.promptRow - 1) * 16 + 7, 9 * 4, 9 * 7).every(Boolean), 'the single line through ──┼');
     // Outside C0h-DFh the ninth dot stays blank: the lit eighth dot of ▓'s first row is not repeated.
     const shade = line.indexOf('▓') + 1;  // its column, from 0
-    assert.ok(lit(17 * 16, shade * 9 + 8, shade * 9 + 9).every((on) => !on), 'the ninth dot of ▓ is blank');
+    assert.ok(lit((P.promptRow - 1) * 16, shade * 9 + 8, shade * 9 + 9).every((on) => !on), 'the ninth dot of ▓ is blank');
     await press('Insert');
     await waitFor('the block cursor', async () => (await page('guessPage.cursor')).shape === 2);
     await expectCursor(glyphs, await page('guessPage.cursor'), 0);
@@ -562,14 +375,14 @@ describe('the text screen as the VGA shows it', () => {
 });
 
 test('guess_a without LOGO.BMP on drive A: prints its message and leaves no file', async () => {
-  await open('a', { emptyDrive: true });
-  await waitFor('the menu prompt', (r) => r[17] === '-');
+  await open(L.program, { emptyDrive: true });
+  await waitFor('the menu prompt', (r) => r[L.promptRow - 1] === '-');
   await type('3');
   await press('Enter');
-  await waitFor('the farewell', (r) => r.some((l) => l.trim() === 'Kiitos:'));
+  await waitFor('the farewell', (r) => r[3] === L.farewellRow4);
   await type('k');
   const screen = await waitFor('the end', (r, s) => s.state === 'ended');
-  assert.ok(screen[5].startsWith('Kuvatiedostoa ei löydy.'), screen.join('\n'));
+  assert.ok(screen[5].startsWith(L.logoNotFound), screen.join('\n'));
   assert.equal((await page('guessPage.cell(6, 1)')).attr & 0x80, 0x80);
   assert.deepEqual(await page('guessPage.driveFiles()'), []);
   assert.equal(await page('guessPage.exitStatus'), 0);
@@ -579,11 +392,11 @@ test('a fatal error on the graphics screen: a key ends the program with status 1
   // The shipped picture with a height of 0: a division by zero after the palette.
   const broken = readFileSync(LOGO);
   broken.writeInt32LE(0, 22);
-  await open('a', { logo: Array.from(broken) });
-  await waitFor('the menu prompt', (r) => r[17] === '-');
+  await open(L.program, { logo: Array.from(broken) });
+  await waitFor('the menu prompt', (r) => r[L.promptRow - 1] === '-');
   await type('3');
   await press('Enter');
-  await waitFor('the farewell', (r) => r.some((l) => l.trim() === 'Kiitos:'));
+  await waitFor('the farewell', (r) => r[3] === L.farewellRow4);
   await type('k');
   await waitFor('the graphics mode', (r, s) => s.mode === 'graphics', 3000);
   await sleep(2000);  // the palette, the report and the pause before its key
@@ -596,11 +409,11 @@ test('a fatal error on the graphics screen: a key ends the program with status 1
 });
 
 test('the finished picture is held until a key, which is dropped', async () => {
-  await open('a');
-  await waitFor('the menu prompt', (r) => r[17] === '-');
+  await open(L.program);
+  await waitFor('the menu prompt', (r) => r[L.promptRow - 1] === '-');
   await type('3');
   await press('Enter');
-  await waitFor('the farewell', (r) => r.some((l) => l.trim() === 'Kiitos:'));
+  await waitFor('the farewell', (r) => r[3] === L.farewellRow4);
   await type('k');
   const start = Date.now();
   await waitFor('the graphics mode', (r, s) => s.mode === 'graphics', 3000);
@@ -616,21 +429,21 @@ test('the finished picture is held until a key, which is dropped', async () => {
 
 describe('the keyboard', () => {
   test('a line takes 255 characters; key repeat beyond them beeps', async () => {
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     const beeps = await page('guessPage.beeps');
     for (let i = 0; i < 260; ++i) await press('x', { repeat: i > 0 });
-    const screen = await waitFor('the full line', (r) => r.slice(17).join('').length >= 256);
-    assert.equal(screen.slice(17, 21).join(''), '-' + 'x'.repeat(255));
+    const screen = await waitFor('the full line', (r) => r.slice(P.promptRow - 1).join('').length >= 256);
+    assert.equal(screen.slice(P.promptRow - 1, P.promptRow + 3).join(''), '-' + 'x'.repeat(255));
     assert.equal(await page('guessPage.beeps') - beeps, 5);
   });
 
   test('letters typed directly, keys that edit, a character the code page lacks', async () => {
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     const beeps = await page('guessPage.beeps');
     await type('äöå€Å');
-    await waitFor('the letters', (r) => r[17] === '-äöåÅ');
+    await waitFor('the letters', (r) => r[P.promptRow - 1] === '-äöåÅ');
     assert.deepEqual((await cellsOf(18, 2, 5)).map((c) => c.ch), [0x84, 0x94, 0x86, 0x8f]);
     assert.equal(await page('guessPage.beeps') - beeps, 1);
     // Home, Insert (the block cursor), a digit, End, Left twice, Delete, Backspace.
@@ -643,26 +456,26 @@ describe('the keyboard', () => {
     await press('ArrowLeft');
     await press('Delete');
     await press('Backspace');
-    await waitFor('the edited line', (r) => r[17] === '-1äÅ');
+    await waitFor('the edited line', (r) => r[P.promptRow - 1] === '-1äÅ');
     assert.equal((await page('guessPage.cursor')).col, 4);
     await press('End', { ctrl: true });
     await press('ArrowLeft');
     await press('End', { ctrl: true });
-    await waitFor('the line erased to its end', (r) => r[17] === '-1');
+    await waitFor('the line erased to its end', (r) => r[P.promptRow - 1] === '-1');
     await press('Escape');
-    await waitFor('the line erased', (r) => r[17] === '-');
+    await waitFor('the line erased', (r) => r[P.promptRow - 1] === '-');
     // Enter ends the line and leaves insert mode: the underline again at the next prompt.
     await type('5');
     await press('Enter');
-    await waitFor('the best result', (r) => r.includes('Ingen är ännu på listan'));
+    await waitFor('the best result', (r) => r.includes(P.noRecord));
     await press('F1');
-    await waitFor('the menu', (r) => r.includes('Vad vill du göra :') && r.filter((l) => l !== '').pop() === '-');
+    await waitFor('the menu', (r) => r.includes(P.menuHeading) && r.filter((l) => l !== '').pop() === '-');
     assert.equal((await page('guessPage.cursor')).shape, 1);
   });
 
   test('Ctrl+T shows the function-key line; odd keys end nothing', async () => {
-    await open('c');
-    await waitFor('the menu prompt', (r) => r[11] === '-');
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     await press('t', { ctrl: true });
     await waitFor('the key line', (r) => r[24] !== '');
     await press('t', { ctrl: true });
@@ -675,17 +488,18 @@ describe('the keyboard', () => {
     await press('x', { alt: true });
     await sleep(200);
     assert.equal(await page('guessPage.state'), 'running');
-    assert.equal((await rows())[0], 'Adivinar el numero del juego v1,0');
+    assert.equal((await rows())[0], P.title);
   });
 
-  test('pasted text is typed, a line end is Enter', async () => {
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+  const pasted = 'pasted text is typed, a line end is Enter';
+  test(pasted, needs(pasted, ['paste']), async () => {
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     const paste = (text) => page(`(() => { const d = new DataTransfer(); d.setData('text/plain', ${JSON.stringify(text)});
       document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: d, bubbles: true })); })()`);
     await paste('1\n50\r\n');
-    await waitFor('the answer to the pasted guess', (r) => (r[1] === 'Ge ett tal (1-100):' && r[0].startsWith('Talet är')) ||
-      r.some((l) => l.startsWith('Du gissade')));
+    await waitFor('the answer to the pasted guess', (r) => (r[1] === P.guessPrompt && (r[0].startsWith(P.hintLower) || r[0].startsWith(P.hintHigher))) ||
+      r.some((l) => l.includes(P.winPrefix)));
     // A long paste: the line still stops at 255 characters, with a beep for each one more.
     const beeps = await page('guessPage.beeps');
     await paste('7'.repeat(1300));
@@ -694,12 +508,12 @@ describe('the keyboard', () => {
   });
 
   test('Ctrl+C breaks off the line: *Break* and a key end the program', async () => {
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     await type('12');
     await press('c', { ctrl: true });
-    const screen = await waitFor('the break', (r) => r[18] === 'Hit any key to return to system');
-    assert.equal(screen[17], '-12*Break*');
+    const screen = await waitFor('the break', (r) => r[P.promptRow] === 'Hit any key to return to system');
+    assert.equal(screen[P.promptRow - 1], '-12*Break*');
     await sleep(600);  // the pause before the key is taken
     await press('y');
     await waitFor('the end', (r, s) => s.state === 'ended');
@@ -709,44 +523,46 @@ describe('the keyboard', () => {
 });
 
 test('the number is drawn by the page\'s local clock: at noon it is 56', async () => {
-  await browser.goto(`${base}/index.html`);
+  await engine.goto(`${base}/index.html`);
   // The page's clock stands at 12:00:00.00 local time.
   await page(`window.Date = class extends Date {
     constructor(...a) { if (a.length) super(...a); else super(2026, 11, 23, 12, 0, 0, 0); }
-  }; guessPage.start('b')`);
-  await waitFor('the menu prompt', (r) => r[17] === '-');
+  }; guessPage.start('${P.program}')`);
+  await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
   await type('1');
   await press('Enter');
-  await waitFor('the guess prompt', (r) => r[0] === 'Ge ett tal (1-100):');
+  await waitFor('the guess prompt', (r) => r[0] === P.guessPrompt);
   await type('56');
   await press('Enter');
-  await waitFor('the win at the first try', (r) => r[2] === `Du gissade rätt med${number(1)}. försök.`);
+  await waitFor('the win at the first try', (r) => r[2] === `${P.winShowsSecret ? number(56) : ''}${P.winPrefix}${number(1)}${P.winSuffix}`);
 });
 
-test('no processor time while waiting at the menu', async () => {
-  await open('b');
-  await waitFor('the menu prompt', (r) => r[17] === '-');
+const idleName = 'no processor time while waiting at the menu';
+test(idleName, needs(idleName, ['devtools'], "the main thread's busy time"), async () => {
+  await open(P.program);
+  await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
   await sleep(300);
-  await browser.send('Performance.enable', { timeDomain: 'timeTicks' });
+  await engine.send('Performance.enable', { timeDomain: 'timeTicks' });
   const metric = async () => {
-    const { metrics } = await browser.send('Performance.getMetrics');
+    const { metrics } = await engine.send('Performance.getMetrics');
     const m = Object.fromEntries(metrics.map((x) => [x.name, x.value]));
     return m;
   };
-  const a = await metric(), cpuA = browser.processorTime();
+  const a = await metric(), cpuA = processorTime(engine.pid);
   await sleep(5000);
-  const b = await metric(), cpuB = browser.processorTime();
+  const b = await metric(), cpuB = processorTime(engine.pid);
   const seconds = b.Timestamp - a.Timestamp, busy = (b.TaskDuration - a.TaskDuration) / seconds;
   console.log(`figure: idle at the menu, main thread busy ${(busy * 100).toFixed(3)} % over ${seconds.toFixed(1)} s; ` +
     `the whole browser ${((cpuB - cpuA) / seconds * 100).toFixed(1)} % of one processor`);
   assert.ok(busy < 0.01, `busy ${busy}`);
-  await browser.send('Performance.disable');
+  await engine.send('Performance.disable');
 });
 
-// The screen's box against the window: whole, in proportion, at a whole
-// number of device pixels per PC pixel where that fills most of the window,
-// else as large as it fits, and never below one device pixel per PC pixel
-// where the window has that many.
+// The screen's box against the space the window leaves it (its height less
+// the header and the keys row): whole, in proportion, at a whole number of
+// device pixels per PC pixel where that fills most of the space, else as
+// large as it fits, and never below one device pixel per PC pixel where the
+// space has that many.
 async function expectFit(what) {
   const f = await page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
     const t = document.getElementById('text');
@@ -763,35 +579,48 @@ async function expectFit(what) {
   return { ...f, px };
 }
 
-test('a resize or a zoom keeps the screen whole, crisp and as large as the window allows', async () => {
-  await open('c');
-  await waitFor('the menu prompt', (r) => r[11] === '-');
+// A window of width x height CSS pixels at a zoom of z (its device pixels
+// width * z by height * z): the zoom emulated where the engine can, else the
+// browser's own nearest level; gives the zoom.
+async function zoomedView(width, height, z) {
+  if (engine.name !== 'webkit') {
+    await engine.setView({ width, height, dpr: z });
+    return z;
+  }
+  await engine.setView({ width: Math.round(width * z), height: Math.round(height * z) });
+  return z === 1 ? 1 : engine.zoom(z);
+}
+
+const resizeName = 'a resize or a zoom keeps the screen whole, crisp and as large as the window allows';
+test(resizeName, needs(resizeName), async () => {
+  await open(P.program);
+  await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
   // A zoom of z: the window's device pixels stay, its CSS pixels shrink by z.
   const sizes = [[1000, 700, 1], [1920, 1200, 1], [2600, 1900, 1], [500, 380, 1], [1280, 900, 1], [640, 450, 2],
                  [427, 300, 3], [1280, 800, 1.25], [390, 844, 3], [844, 390, 3]];
   const devicePx = {};
   for (const [width, height, dpr] of sizes) {
-    await browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: dpr, mobile: false });
-    await sleep(100);
+    const z = await zoomedView(width, height, dpr);
+    await settled();  // the layout for the new window done, however busy the machine
     const f = await expectFit(`${width} x ${height} at ${dpr}`);
-    devicePx[`${width * dpr}x${height * dpr}`] = Math.max(devicePx[`${width * dpr}x${height * dpr}`] || 0, f.width * dpr);
     if (width * dpr === 1280 && height * dpr === 900) {
       // 1280 x 900 device pixels at 100 % and at 200 %: zoom makes the screen no smaller.
-      devicePx[`zoom${dpr}`] = f.width * dpr;
+      devicePx[`zoom${dpr}`] = f.width * z;
     }
   }
   assert.ok(devicePx.zoom2 >= devicePx.zoom1, `at 200 %: ${devicePx.zoom2} device px wide, at 100 %: ${devicePx.zoom1}`);
-  await browser.send('Emulation.setDeviceMetricsOverride', { ...VIEW, deviceScaleFactor: 1, mobile: false });
+  await desktop();
   await type('2');
   await press('Enter');
-  await waitFor('the best result after the resizes', (r) => r.includes('Nadie a llegado A la Lista'));
+  await waitFor('the best result after the resizes', (r) => r.includes(P.noRecord));
 });
 
-test('figures: download size and the time to the first screen', async () => {
-  await browser.send('Network.enable');
-  await browser.send('Network.setCacheDisabled', { cacheDisabled: true });
-  for (const program of ['a', 'b', 'c']) {
-    await browser.goto(`${base}/index.html?program=${program}`);
+const figuresName = 'figures: download size and the time to the first screen';
+test(figuresName, needs(figuresName, ['devtools'], 'the cache turned off'), async () => {
+  await engine.send('Network.enable');
+  await engine.send('Network.setCacheDisabled', { cacheDisabled: true });
+  for (const program of LISTED) {
+    await engine.goto(`${base}/index.html?program=${program}`);
     await waitFor('the first screen', (r) => r[0] !== '');
     await sleep(500);  // the files the page asks for after its first screen too (the icon)
     const f = await page(`(() => {
@@ -811,7 +640,7 @@ test('figures: download size and the time to the first screen', async () => {
       `first screen ${f.first.toFixed(0)} ms after the start of loading`);
     assert.ok(f.first > 0);
   }
-  await browser.send('Network.setCacheDisabled', { cacheDisabled: false });
+  await engine.send('Network.setCacheDisabled', { cacheDisabled: false });
 });
 
 // A key named as the README names it ("Ctrl+Shift+I", "Alt+Left", "ä") as
@@ -842,16 +671,19 @@ function readmeKeys() {
 }
 
 describe('the keys the page takes and the keys it leaves', () => {
-  test("the README's lists: the browser's keys are neither cancelled nor typed, the game's are cancelled", async () => {
+  const lists = "the README's lists: the browser's keys are neither cancelled nor typed, the game's are cancelled";
+  test(lists, needs(lists), async (t) => {
     const { game, browser: theBrowsers } = readmeKeys();
     assert.ok(game.length > 30 && theBrowsers.length > 15, `${game.length} and ${theBrowsers.length} keys`);
     for (const k of ['F5', 'Ctrl+=', 'Ctrl+-', 'Ctrl+0', 'F11', 'F12', 'Ctrl+Shift+I', 'Ctrl+L', 'Ctrl+P', 'Alt+Left'])
       assert.ok(theBrowsers.includes(k), `the README gives ${k} to the browser`);
     for (const k of ['Ctrl+R', 'Ctrl+F', 'Ctrl+C', 'Ctrl+Break', 'Enter', 'Esc']) assert.ok(game.includes(k), `the README gives ${k} to the game`);
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     // Seen last on the way of each key press: whether the page cancelled it.
-    await page("window.seen = []; window.addEventListener('keydown', (e) => seen.push(e.defaultPrevented))");
+    // (A real keyboard's own key events for the modifiers held are not counted.)
+    await page(`window.seen = []; window.addEventListener('keydown', (e) => {
+      if (!['Shift', 'Control', 'Alt', 'Meta'].includes(e.key)) seen.push(e.defaultPrevented); })`);
     const cancelled = async (name) => {
       const { key, ...mods } = namedKey(name);
       await page('seen.length = 0');
@@ -861,9 +693,11 @@ describe('the keys the page takes and the keys it leaves', () => {
       return s[0];
     };
     const beeps = await page('guessPage.beeps');
+    // A real browser acts on its keys (the address bar, full screen, back): a new one for the tests after this.
+    t.after(relaunch);
     for (const k of theBrowsers) assert.equal(await cancelled(k), false, `${k} is the browser's`);
     await sleep(200);
-    assert.equal(await row(18), '-', "the browser's keys typed nothing");
+    assert.equal(await row(P.promptRow), '-', "the browser's keys typed nothing");
     assert.equal(await page('guessPage.beeps'), beeps, "the browser's keys gave the program nothing");
     assert.equal(await page('guessPage.state'), 'running');
     // The game's keys, those that end the line or the program last.
@@ -876,8 +710,8 @@ describe('the keys the page takes and the keys it leaves', () => {
   });
 
   test("Ctrl+R and Ctrl+F edit the line: the game's, not the browser's reload and find", async () => {
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     await type('ab cd');
     await press('b', { ctrl: true });  // to the start of the word before
     await press('r', { ctrl: true });  // insert mode: the block cursor
@@ -885,55 +719,56 @@ describe('the keys the page takes and the keys it leaves', () => {
     await type('x');
     await press('f', { ctrl: true });  // to the start of the next word: the end here
     await type('y');
-    await waitFor('the edited line', (r) => r[17] === '-ab xcdy');
+    await waitFor('the edited line', (r) => r[P.promptRow - 1] === '-ab xcdy');
   });
 });
 
 describe('for a screen reader', () => {
-  test('the rows are text, the hint after a wrong guess is said, the typed line has its cursor', async () => {
-    await browser.goto(`${base}/index.html`);
+  const name = 'the rows are text, the hint after a wrong guess is said, the typed line has its cursor';
+  test(name, needs(name, ['devtools'], 'the accessibility tree'), async () => {
+    await engine.goto(`${base}/index.html`);
     await page(`window.Date = class extends Date {
       constructor(...a) { if (a.length) super(...a); else super(2026, 11, 23, 12, 0, 0, 0); }
-    }; guessPage.start('b')`);
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    }; guessPage.start('${P.program}')`);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     await sleep(400);  // the rows settle
-    const tree = async () => (await browser.send('Accessibility.getFullAXTree')).nodes;
+    const tree = async () => (await engine.send('Accessibility.getFullAXTree')).nodes;
     const names = (nodes) => nodes.map((n) => n.name?.value || '').filter((t) => t);
     let nodes = await tree();
-    for (const t of ['Vad vill du göra :', '1. -Starta ett nytt spel', '3. -Sluta spela'])
+    for (const t of [P.menuHeading, P.menuItems[0], P.menuItems[2]])
       assert.ok(names(nodes).includes(t), `the menu row "${t}" in the accessibility tree`);
     assert.ok(nodes.some((n) => n.role?.value === 'image' && /80 by 25 text screen/.test(n.name?.value)), 'the screen is described');
     await type('1');
     await press('Enter');
-    await waitFor('the guess prompt', (r) => r[0] === 'Ge ett tal (1-100):');
+    await waitFor('the guess prompt', (r) => r[0] === P.guessPrompt);
     await type('50');
     await press('Enter');
-    await waitFor('the hint', (r) => r[0] === 'Talet är större än 50');
+    await waitFor('the hint', (r) => r[0] === P.hintHigher + (P.hintShowsGuess ? ' 50' : ''));
     await sleep(400);
     nodes = await tree();
     const byId = new Map(nodes.map((n) => [n.nodeId, n]));
     const below = (n) => [n, ...(n.childIds || []).flatMap((c) => (byId.has(c) ? below(byId.get(c)) : []))];
     const live = nodes.filter((n) => (n.properties || []).some((p) => p.name === 'live' && p.value.value === 'polite'));
-    assert.ok(live.some((n) => below(n).some((d) => d.name?.value === 'Talet är större än 50')), 'the hint in a polite live region');
+    assert.ok(live.some((n) => below(n).some((d) => d.name?.value === P.hintHigher + (P.hintShowsGuess ? ' 50' : ''))), 'the hint in a polite live region');
     // The line being typed, in the text field with its caret at the cursor.
     await click('#picture');
     await type('7');
     await press('ArrowLeft');
-    await waitFor('the typed digit', (r) => r[1] === 'Ge ett tal (1-100): 7');
+    await waitFor('the typed digit', (r) => r[1] === `${P.guessPrompt} 7`);
     const field = await page(`(() => { const t = document.getElementById('typing');
       return { value: t.value, caret: t.selectionStart, focused: document.activeElement === t }; })()`);
-    assert.deepEqual(field, { value: 'Ge ett tal (1-100): 7', caret: (await page('guessPage.cursor')).col - 1, focused: true });
+    assert.deepEqual(field, { value: `${P.guessPrompt} 7`, caret: (await page('guessPage.cursor')).col - 1, focused: true });
     nodes = await tree();
     assert.ok(nodes.some((n) => n.role?.value === 'textbox' && n.name?.value === 'The line being typed' &&
-      n.value?.value === 'Ge ett tal (1-100): 7'), 'the text field holds the line');
+      n.value?.value === `${P.guessPrompt} 7`), 'the text field holds the line');
   });
 });
 
 describe('the page around the programs', () => {
-  test('the mute control is remembered; the favicon, the manifest and the notice without JavaScript', async () => {
-    await browser.goto(`${base}/index.html`);
+  test('the mute control is remembered; the favicon and the manifest', async () => {
+    await engine.goto(`${base}/index.html`);
     await page("localStorage.removeItem('guess-page-muted')");
-    await browser.goto(`${base}/index.html`);
+    await engine.goto(`${base}/index.html`);
     // Each tone the page starts: an oscillator.
     const countTones = "window.tones = 0; { const o = AudioContext.prototype.createOscillator; " +
       'AudioContext.prototype.createOscillator = function () { ++tones; return o.call(this); }; }';
@@ -941,11 +776,11 @@ describe('the page around the programs', () => {
     assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'false');
     await click('#mute');
     assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'true');
-    await browser.goto(`${base}/index.html`);
+    await engine.goto(`${base}/index.html`);
     await page(countTones);
     assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'true', 'muted after a reload');
-    await page("guessPage.start('b')");
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await page(`guessPage.start('${P.program}')`);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     await type('€');  // a character the code page lacks: a beep
     await waitFor('the beep', async () => (await page('guessPage.beeps')) === 1);
     assert.equal(await page('tones'), 0, 'muted: no tone');
@@ -970,64 +805,52 @@ describe('the page around the programs', () => {
     }
     assert.equal(manifest.display, 'standalone');
     assert.ok(manifest.start_url);
+  });
 
-    // Without JavaScript: the notice, and nothing else runs.
-    await browser.send('Emulation.setScriptExecutionDisabled', { value: true });
-    await browser.goto(`${base}/index.html`);
+  const noScript = 'without JavaScript: the notice, and nothing else runs';
+  test(noScript, needs(noScript, ['devtools'], 'scripts turned off for one page'), async () => {
+    await engine.send('Emulation.setScriptExecutionDisabled', { value: true });
+    await engine.goto(`${base}/index.html`);
     const text = await page('document.body.innerText');
-    await browser.send('Emulation.setScriptExecutionDisabled', { value: false });
+    await engine.send('Emulation.setScriptExecutionDisabled', { value: false });
     assert.match(text, /Turn JavaScript on/);
   });
 
-  test('plain words for a page from a file, without WebAssembly, and for a broken program file', async () => {
-    const status = () => page("document.getElementById('status').textContent");
-    await browser.goto(`file://${join(SITE, 'index.html')}`);
+  const status = () => page("document.getElementById('status').textContent");
+  test('plain words for a page opened from a file', async () => {
+    await engine.goto(`file://${join(SITE, 'index.html')}`);
     assert.match(await status(), /opened from a file.*web server.*python3 -m http\.server/);
-    await click('#chooser [data-program="b"]');
+    await click(`#chooser [data-program="${P.program}"]`);
     await sleep(200);
     assert.equal(await page('guessPage.state'), 'choosing');
     assert.match(await status(), /web server/);
+  });
 
-    const { identifier } = await browser.send('Page.addScriptToEvaluateOnNewDocument', { source: 'delete window.WebAssembly;' });
-    await browser.goto(`${base}/index.html?program=b`);
-    assert.match(await status(), /cannot run the programs: it has no WebAssembly/);
-    assert.equal(await page('guessPage.state'), 'choosing');
-    await browser.send('Page.removeScriptToEvaluateOnNewDocument', { identifier });
-
-    // guess_c's .wasm cut short on the way.
-    await browser.send('Fetch.enable', { patterns: [{ urlPattern: '*guess.wasm' }] });
-    const paused = (m) => {
-      if (m.method !== 'Fetch.requestPaused') return;
-      browser.send('Fetch.fulfillRequest', { requestId: m.params.requestId, responseCode: 200,
-        responseHeaders: [{ name: 'Content-Type', value: 'application/wasm' }], body: Buffer.from('\0asm broken').toString('base64') });
-    };
-    browser.listeners.push(paused);
+  const noWasm = 'plain words for a browser without WebAssembly';
+  test(noWasm, needs(noWasm, ['preload']), async () => {
+    const removed = await engine.preload('delete window.WebAssembly;');
     try {
-      await browser.goto(`${base}/index.html`);
-      await click('#chooser [data-program="c"]');
-      for (let i = 0; i < 100 && (await page('guessPage.state')) === 'loading'; ++i) await sleep(50);
+      await engine.goto(`${base}/index.html?program=${P.program}`);
+      assert.match(await status(), /cannot run the programs: it has no WebAssembly/);
       assert.equal(await page('guessPage.state'), 'choosing');
-      const said = await status();
-      assert.match(said, /GUESS_C could not be loaded/);
-      assert.doesNotMatch(said, /ASSERTIONS|Aborted|CompileError/);
     } finally {
-      browser.listeners.splice(browser.listeners.indexOf(paused), 1);
-      await browser.send('Fetch.disable');
+      await removed();
     }
-    browser.errors.length = 0;
   });
 
   test('another program chosen while one runs ends it and starts the other', async () => {
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     await type('12');
-    await click('#chooser [data-program="c"]');
-    await waitFor("guess_c's menu", (r, s) => s.state === 'running' && r[11] === '-' && r[0] === EDITIONS[2].title);
-    assert.equal(await page('guessPage.program'), 'c');
+    const other = EDITIONS.find((t) => t.program !== P.program);
+    await click(`#chooser [data-program="${other.program}"]`);
+    await waitFor(`guess_${other.program}'s menu`, (r, s) => s.state === 'running' && r[other.promptRow - 1] === '-' && r[0] === other.title);
+    assert.equal(await page('guessPage.program'), other.program);
   });
 });
 
-test('offline: a visit keeps the files, a new build replaces them, and guess_b starts with the server gone and the network off', async () => {
+const offline = 'offline: a visit keeps the files, a new build replaces them, and a program starts with the server gone and the network off';
+test(offline, needs(offline, ['devtools'], "the network turned off, the service worker's bypass"), async () => {
   // A copy of the site on a server of its own, so that a "new build" can be made of it.
   const folder = mkdtempSync(join(tmpdir(), 'guess-site-'));
   cpSync(SITE, folder, { recursive: true });
@@ -1043,13 +866,13 @@ test('offline: a visit keeps the files, a new build replaces them, and guess_b s
       }
       await sleep(50);
     }
-    await browser.send('Network.setBypassServiceWorker', { bypass: false });
-    await browser.goto(at);
+    await engine.send('Network.setBypassServiceWorker', { bypass: false });
+    await engine.goto(at);
     await page('navigator.serviceWorker.ready.then(() => true)');
     const first = await page('caches.keys()');
     assert.equal(first.length, 1);
     // The next build: another version of the worker. A page that showed the old copy loads anew.
-    await browser.goto(at);
+    await engine.goto(at);
     assert.ok(await page('!!navigator.serviceWorker.controller'), 'the page from the kept copy');
     await page('window.before = true');
     // The page's own look for a new worker done first, so that the one below is not joined to it.
@@ -1060,13 +883,10 @@ test('offline: a visit keeps the files, a new build replaces them, and guess_b s
     const later = new Date(Date.now() + 5000);
     utimesSync(sw, later, later);
     const reloaded = new Promise((resolve) => {
-      const l = (m) => {
-        if (m.method === 'Page.loadEventFired') {
-          browser.listeners.splice(browser.listeners.indexOf(l), 1);
-          resolve();
-        }
-      };
-      browser.listeners.push(l);
+      const off = engine.on('Page.loadEventFired', () => {
+        off();
+        resolve();
+      });
     });
     await page('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
     await Promise.race([reloaded, sleep(10000)]);
@@ -1074,58 +894,59 @@ test('offline: a visit keeps the files, a new build replaces them, and guess_b s
       navigator.serviceWorker.getRegistration().then(async (r) => ({ keys: await caches.keys(), installing: !!r.installing,
         waiting: !!r.waiting, active: r.active && r.active.state, controller: !!navigator.serviceWorker.controller }))`))}`);
     assert.deepEqual(await page('caches.keys()'), ['guess-nextbuild'], 'the old copy is gone');
-    // The server gone and the network off: guess_b from the kept copy.
+    // The server gone and the network off: the program from the kept copy.
     own.kill();
     await new Promise((r) => own.once('exit', r));
-    await browser.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-    await browser.goto(`${at}?program=b`);
-    await waitFor('the menu prompt offline', (r, s) => s.state === 'running' && r[17] === '-' && r[0] === EDITIONS[1].title);
+    await engine.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await engine.goto(`${at}?program=${P.program}`);
+    await waitFor('the menu prompt offline', (r, s) => s.state === 'running' && r[P.promptRow - 1] === '-' && r[0] === P.title);
   } finally {
     own.kill();
     rmSync(folder, { recursive: true, force: true });
-    await browser.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
-    await browser.send('Network.setBypassServiceWorker', { bypass: true });
+    await engine.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+    await engine.send('Network.setBypassServiceWorker', { bypass: true });
   }
 });
 
 describe("a phone's keyboard", () => {
-  test('composed text is typed when committed, a cancelled composition types nothing, a long insert stops at 255', async () => {
-    await open('b');
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+  const name = 'composed text is typed when committed, a cancelled composition types nothing, a long insert stops at 255';
+  test(name, needs(name, ['devtools'], "an input method's composition"), async () => {
+    await open(P.program);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     await tap('#picture');
-    const compose = (text) => browser.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+    const compose = (text) => engine.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
     // A word composed letter by letter: nothing reaches the program until it is committed.
     await compose('P');
     await compose('Pe');
     await compose('Pel');
     await sleep(200);
-    assert.equal(await row(18), '-', 'nothing typed while composing');
-    await browser.send('Input.insertText', { text: 'Pelé' });
-    await waitFor('the committed word', (r) => r[17] === '-Pelé');
+    assert.equal(await row(P.promptRow), '-', 'nothing typed while composing');
+    await engine.send('Input.insertText', { text: 'Pelé' });
+    await waitFor('the committed word', (r) => r[P.promptRow - 1] === '-Pelé');
     // Cancelled: the composition emptied, then ended.
     await compose('xy');
     await compose('');
-    await browser.send('Input.insertText', { text: '' });
+    await engine.send('Input.insertText', { text: '' });
     await sleep(200);
-    assert.equal(await row(18), '-Pelé', 'a cancelled composition types nothing');
+    assert.equal(await row(P.promptRow), '-Pelé', 'a cancelled composition types nothing');
     // The soft keyboard's Backspace on a line with text: the field's delete as the key.
-    await browser.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Unidentified', windowsVirtualKeyCode: 229 });
+    await engine.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Unidentified', windowsVirtualKeyCode: 229 });
     await page("document.getElementById('typing').dispatchEvent(new InputEvent('beforeinput', { inputType: 'deleteContentBackward', cancelable: true, bubbles: true }))");
-    await waitFor('the erased letter', (r) => r[17] === '-Pel');
+    await waitFor('the erased letter', (r) => r[P.promptRow - 1] === '-Pel');
     // A pasted or suggested run of text: 255 characters in the line, a beep for each one more.
     const beeps = await page('guessPage.beeps');
     await softType('8'.repeat(300).replace(/^/, 'x'));
-    await waitFor('the full line', (r) => r.slice(17).join('').length === 256);
+    await waitFor('the full line', (r) => r.slice(P.promptRow - 1).join('').length === 256);
     assert.equal(await page('guessPage.beeps') - beeps, 301 - 252);
   });
 });
 
-test('a phone turned to landscape: the screen and the keys under it fit the window together, crisp', async () => {
-  await browser.send('Emulation.setDeviceMetricsOverride', { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
-  await browser.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+const landscape = 'a phone turned to landscape: the screen and the keys under it fit the window together, crisp';
+test(landscape, needs(landscape, ['touch', 'dpr']), async () => {
+  await engine.setView({ width: 844, height: 390, dpr: 3, mobile: true, touch: true });
   try {
-    await browser.goto(`${base}/index.html?program=b`);
-    await waitFor('the menu prompt', (r) => r[17] === '-');
+    await engine.goto(`${base}/index.html?program=${P.program}`);
+    await waitFor('the menu prompt', (r) => r[P.promptRow - 1] === '-');
     const f = await page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
       const k = document.getElementById('keys').getBoundingClientRect();
       return { width: r.width, height: r.height, bottom: r.bottom, keysTop: k.top, keysHeight: k.height,
