@@ -23,7 +23,7 @@ TEST_PACKAGES=(
   libbenchmark-dev                               # benchmarks
   dpkg-dev lintian man-db file                   # install and package checks
   imagemagick                                    # the README's picture recipes, run as written
-  emscripten nodejs chromium python3             # the web page and its browser tests (npm comes with nodejs)
+  emscripten nodejs node-terser chromium python3 # the web page (its scripts minified) and its browser tests (npm comes with nodejs)
   firefox-esr webkit2gtk-driver                  # the page's tests in Firefox and WebKitGTK (MiniBrowser, under xvfb)
   xvfb xterm mlterm kitty xdotool x11-apps x11-utils  # real terminals on a virtual display
   stterm rxvt-unicode xfce4-terminal konsole alacritty zutty dbus-daemon
@@ -35,7 +35,7 @@ CHECK_PACKAGES=(
   libvterm-dev ncurses-term                      # a second reader of the renderer's bytes; terminfo entries of the key tests
 )
 WEB_PACKAGES=(
-  cmake ninja-build emscripten nodejs python3
+  cmake ninja-build emscripten nodejs node-terser python3
 )
 BENCH_PACKAGES=(
   "${PLAY_PACKAGES[@]}"
