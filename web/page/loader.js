@@ -111,14 +111,14 @@ export function offlineCopy(idle) {
     named = true;
     for (const [rel, href, sizes] of [['icon', 'icon-32.png', '32x32'], ['apple-touch-icon', 'icon-192.png'],
                                       ['manifest', 'manifest.webmanifest']]) {
-      const link = document.createElement('link');
+      const link = document.querySelector(`link[rel="${rel}"]`) || document.createElement('link');
       link.rel = rel;
       link.href = href;
       if (sizes) {
         link.type = 'image/png';
         link.setAttribute('sizes', sizes);
       }
-      document.head.appendChild(link);
+      if (!link.parentNode) document.head.appendChild(link);
     }
   };
   if (!('serviceWorker' in navigator) || !location.protocol.startsWith('http')) return nameManifest;
