@@ -665,7 +665,8 @@ function readmeKeys() {
     assert.ok(from >= 0, `the README's list "${start}"`);
     const item = web.slice(from, web.indexOf('\n- ', from + 1) > 0 && web.indexOf('\n- ', from + 1) < web.indexOf('\n\n', from)
       ? web.indexOf('\n- ', from + 1) : web.indexOf('\n\n', from));
-    return [...item.matchAll(/`([^`]+)`/g)].map((m) => m[1]);
+    // Every name in backticks but a file's (the README names game_keys.js among the keys).
+    return [...item.matchAll(/`([^`]+)`/g)].map((m) => m[1]).filter((k) => !/^\w+\.[a-z]+$/.test(k));
   };
   return { game: list("- The game's:"), browser: list("- The browser's:") };
 }
