@@ -105,7 +105,8 @@ export function createScreen() {
     const w = mode === 'graphics' ? 320 : W, h = mode === 'graphics' ? 200 : H;
     const space = monitor.getBoundingClientRect();  // in fractions of a pixel: whole ones vary with the zoom
     const room = space.width, tall = space.height - (keysRow.offsetParent ? keysRow.getBoundingClientRect().height : 0);
-    const { scale, smooth } = chooseScale(w, h, room, tall, dpr);
+    // At 100 % every engine's CSS pixels are its device pixels: smoothed below one, as where zoom is told.
+    const { scale, smooth } = chooseScale(w, h, room, tall, dpr, ZOOM_UNTOLD && zoom !== 1);
     screenBox.style.width = `${w * scale}px`;
     screenBox.style.height = `${h * scale}px`;
     screenBox.classList.toggle('smooth', smooth);
