@@ -14,6 +14,16 @@ class FileFault extends Error {
   }
 }
 
+// files.js itself, checked for its shape: a changed one that still parses
+// (its digests are text) must not make a whole file look broken.
+const SUMS_FAULT = (() => {
+  const entries = Object.entries(FILE_SUMS || {});
+  const whole = ['guess.js', 'guess.wasm', 'main.js'].every((f) => f in FILE_SUMS) && entries.every(([f, s]) => /^[\w.-]+$/.test(f) && s &&
+    Number.isSafeInteger(s.size) && s.size >= 0 && /^[0-9a-f]{64}$/.test(s.sha256));
+  return whole ? null : new FileFault('files.js', 'arrived corrupted (its list of files is not as the build wrote it)');
+})();
+export const sumsFault = () => SUMS_FAULT;
+
 async function sha256(bytes) {
   // Only a secure context (https, localhost) has the digest; elsewhere the size alone is checked.
   if (!globalThis.crypto || !crypto.subtle) return null;
@@ -23,6 +33,7 @@ async function sha256(bytes) {
 
 // The bytes of one of the site's files, whole and as built, or a FileFault.
 export async function fetchChecked(file) {
+  if (SUMS_FAULT) throw SUMS_FAULT;
   const want = FILE_SUMS[file];
   const abort = new AbortController();
   const timer = setTimeout(() => abort.abort(), DEADLINE_MS);
@@ -91,16 +102,24 @@ export async function instantiate(host) {
 // file), fetched once the page or its program's first screen is there, so
 // as not to slow them. A new build's worker takes over from the old copy:
 // a page that showed the old one and runs nothing loads anew.
-// The web app manifest is named with it: a browser fetches its icons at once, which a first screen need not wait for.
+// The icons and the web app manifest are named with it: a browser fetches the icons at once, which a first
+// screen need not wait for.
 export function offlineCopy(idle) {
   let named = false;
   const nameManifest = () => {
     if (named) return;
     named = true;
-    const link = document.createElement('link');
-    link.rel = 'manifest';
-    link.href = 'manifest.webmanifest';
-    document.head.appendChild(link);
+    for (const [rel, href, sizes] of [['icon', 'icon-32.png', '32x32'], ['apple-touch-icon', 'icon-192.png'],
+                                      ['manifest', 'manifest.webmanifest']]) {
+      const link = document.querySelector(`link[rel="${rel}"]`) || document.createElement('link');
+      link.rel = rel;
+      link.href = href;
+      if (sizes) {
+        link.type = 'image/png';
+        link.setAttribute('sizes', sizes);
+      }
+      if (!link.parentNode) document.head.appendChild(link);
+    }
   };
   if (!('serviceWorker' in navigator) || !location.protocol.startsWith('http')) return nameManifest;
   const hadCopy = !!navigator.serviceWorker.controller;
@@ -112,4 +131,17 @@ export function offlineCopy(idle) {
     registered = true;
     navigator.serviceWorker.register('sw.js').catch((e) => console.warn('no offline copy:', e));
   };
+}
+
+// The page's own modules, checked once they have run (a changed module that
+// still parses runs as well as a whole one): the first that differs from the
+// build's, as a FileFault, or null. Asked for after the first screen, so as
+// not to slow it; the browser's cache gives the bytes that ran.
+export const PAGE_MODULES = ['main.js', 'host.js', 'keys.js', 'loader.js', 'screen.js', 'speech.js', 'states.js',
+                             'game_keys.js'];
+let pageChecked = null;
+export function checkPage() {
+  pageChecked ??= Promise.all(PAGE_MODULES.map((f) => fetchChecked(f).then(() => null, (e) => e)))
+    .then((faults) => faults.find(Boolean) || null);
+  return pageChecked;
 }

@@ -7,7 +7,7 @@
 // page's states (states.js).
 import { createHost } from './host.js';
 import { createKeys, gameKey } from './keys.js';
-import { fetchChecked, instantiate, offlineCopy } from './loader.js';
+import { checkPage, fetchChecked, instantiate, offlineCopy, sumsFault } from './loader.js';
 import { ROWS, createScreen } from './screen.js';
 import { createSpeech } from './speech.js';
 import { createStates } from './states.js';
@@ -40,6 +40,19 @@ const keys = createKeys({
 });
 const speech = createSpeech(screen, () => keys.typingRow());
 const keepCopy = offlineCopy(() => states.is('choosing', 'ended'));
+let pageFault = null;  // a module of the page that ran but differs from the build's
+const pageFaultWords = () => `The page's file ${pageFault.message}, so its programs cannot be trusted to run: ` +
+  'reload the page to try again.';
+// After the first screen (or the page's load): the offline copy, and the page's modules checked.
+function afterFirst() {
+  checkPage().then((fault) => {
+    if (!fault || pageFault) return;
+    pageFault = fault;
+    say(pageFaultWords());
+  });
+  // A broken page is not kept for offline use.
+  checkPage().then((fault) => { if (!fault) keepCopy(); });
+}
 
 const sound = {
   beep() {
@@ -64,7 +77,10 @@ const programName = (name) => `GUESS_${name.toUpperCase()}`;
 
 // What keeps the programs from running here, said in plain words; false when nothing does.
 function cannotRun() {
-  if (location.protocol === 'file:') {
+  pageFault ??= sumsFault();
+  if (pageFault) {
+    say(pageFaultWords());
+  } else if (location.protocol === 'file:') {
     say('This page was opened from a file; its programs load only from a web server. ' +
         'Serve the folder, for example with "python3 -m http.server" in it, and open http://localhost:8000/.');
   } else if (typeof WebAssembly !== 'object') {
@@ -138,7 +154,7 @@ async function start(name, options = {}) {
     module.FS.mkdir(DRIVE);
     driveWanted = options.emptyDrive ? 'empty' : options.logo ? Uint8Array.from(options.logo) : null;
     drive = p.logo ? shown.then(() => fillDrive(module)) : Promise.resolve();
-    shown.then(() => setTimeout(keepCopy, 0));
+    shown.then(() => setTimeout(afterFirst, 0));
   } catch (e) {
     console.warn(e);
     states.go('choosing');
@@ -213,7 +229,7 @@ const asked = new URLSearchParams(location.search).get('program');
 if (!cannotRun()) {
   if (asked && PROGRAMS[asked]) start(asked);
   // The offline copy after the page's load when no program loads with it.
-  const whenLoaded = () => { if (!states.is('loading')) keepCopy(); };
+  const whenLoaded = () => { if (!states.is('loading')) afterFirst(); };
   if (document.readyState === 'complete') whenLoaded();
   else window.addEventListener('load', whenLoaded);
 }

@@ -41,7 +41,7 @@ export function createScreen() {
   const $ = (id) => document.getElementById(id);
   const monitor = $('monitor'), screenBox = $('screen'), picture = $('picture'), keysRow = $('keys');
   const textCanvas = $('text'), blinkCanvas = $('blink'), graphicsCanvas = $('graphics'), cursorBox = $('cursor');
-  const textCtx = textCanvas.getContext('2d'), blinkCtx = blinkCanvas.getContext('2d');
+  const cursorCtx = cursorBox.getContext('2d'), textCtx = textCanvas.getContext('2d'), blinkCtx = blinkCanvas.getContext('2d');
   const graphicsCtx = graphicsCanvas.getContext('2d');
   const textImage = textCtx.createImageData(W, H), blinkImage = blinkCtx.createImageData(W, H);
   const textPixels = new Uint32Array(textImage.data.buffer), blinkPixels = new Uint32Array(blinkImage.data.buffer);
@@ -83,10 +83,10 @@ export function createScreen() {
     if (cursorBox.hidden) return;
     const col = Math.min(cursor.col, COLS), underline = cursor.shape === 1;
     const c = cells[2 * ((cursor.row - 1) * COLS + col - 1) + 1] & 15;
-    cursorBox.className = underline ? 'underline' : 'block';
-    cursorBox.style.left = `${(col - 1) * 100 / COLS}%`;
-    cursorBox.style.top = `${((cursor.row - 1) + (underline ? 14 / 16 : 0)) * 100 / ROWS}%`;
-    cursorBox.style.background = `rgb(${colors[3 * c]},${colors[3 * c + 1]},${colors[3 * c + 2]})`;
+    cursorCtx.clearRect(0, 0, W, H);
+    cursorCtx.fillStyle = `rgb(${colors[3 * c]},${colors[3 * c + 1]},${colors[3 * c + 2]})`;
+    // The PC's cursor: its cell's last two dot rows (overwrite) or the whole cell (insert).
+    cursorCtx.fillRect((col - 1) * CELL_W, (cursor.row - 1) * CELL_H + (underline ? CELL_H - 2 : 0), CELL_W, underline ? 2 : CELL_H);
   }
 
   // The screen in the space that the header and the keys row leave, so that
@@ -105,7 +105,8 @@ export function createScreen() {
     const w = mode === 'graphics' ? 320 : W, h = mode === 'graphics' ? 200 : H;
     const space = monitor.getBoundingClientRect();  // in fractions of a pixel: whole ones vary with the zoom
     const room = space.width, tall = space.height - (keysRow.offsetParent ? keysRow.getBoundingClientRect().height : 0);
-    const { scale, smooth } = chooseScale(w, h, room, tall, dpr);
+    // At 100 % every engine's CSS pixels are its device pixels: smoothed below one, as where zoom is told.
+    const { scale, smooth } = chooseScale(w, h, room, tall, dpr, ZOOM_UNTOLD && zoom !== 1);
     screenBox.style.width = `${w * scale}px`;
     screenBox.style.height = `${h * scale}px`;
     screenBox.classList.toggle('smooth', smooth);

@@ -137,7 +137,9 @@ describe('every window', () => {
         // The window given here is a whole number of CSS px, so its device width differs from 1280 by up to 1.
         assert.ok(device >= last - 1, `at ${Math.round(z * 100)} %: ${device} device px wide, before ${last}`);
         assert.equal(g.smooth, false, `at ${Math.round(z * 100)} %: not smoothed`);
-        assert.ok(g.sh <= g.vh && g.sw <= g.vw, `at ${Math.round(z * 100)} %: nothing scrolls`);
+        // (At a zoom whose view is a fraction of a CSS pixel, 1280 / 1.2, WebKit rounds innerWidth down and
+        // scrollWidth up: one pixel is that rounding, not a scroll.)
+        assert.ok(g.sh <= g.vh + 1 && g.sw <= g.vw + 1, `at ${Math.round(z * 100)} %: nothing scrolls (${g.sw} x ${g.sh} in ${g.vw} x ${g.vh})`);
         last = device;
         if (Math.abs(z - 2) < 0.1) await shot('zoom-200.png');
       }

@@ -563,19 +563,23 @@ test(idleName, needs(idleName, ['devtools'], "the main thread's busy time"), asy
 // device pixels per PC pixel where that fills most of the space, else as
 // large as it fits, and never below one device pixel per PC pixel where the
 // space has that many.
-async function expectFit(what) {
+// Where the engine tells no device pixels under a zoom (WebKit: untoldZoom,
+// the browser's level), its device pixels are its zoom's, and the screen is
+// never smoothed.
+async function expectFit(what, untoldZoom = null) {
   const f = await page(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
     const t = document.getElementById('text');
     return { x: r.x + scrollX, y: r.y + scrollY, width: r.width, height: r.height, dpr: devicePixelRatio,
              vw: document.getElementById('monitor').clientWidth, vh: document.getElementById('monitor').clientHeight,
              w: t.width, h: t.height,
              smooth: document.getElementById('screen').classList.contains('smooth') }; })()`);
+  if (untoldZoom) f.dpr = untoldZoom;
   const fit = Math.min(f.vw / f.w, f.vh / f.h), k = Math.floor(fit * f.dpr), px = (f.width * f.dpr) / f.w;
   assert.ok(Math.abs(f.width / f.height - f.w / f.h) < 0.01, `${what}: ${f.width} x ${f.height}`);
   assert.ok(f.width <= f.vw + 0.5 && f.height <= f.vh + 0.5, `${what}: the screen fits the space under the header`);
   if (k >= 1 && k / (fit * f.dpr) >= 0.7) assert.ok(Math.abs(px - k) < 0.01, `${what}: ${px} device px per PC px, not ${k}`);
   else assert.ok(Math.abs(f.width - f.w * fit) < 1, `${what}: as wide as it fits`);
-  assert.equal(f.smooth, fit * f.dpr < 1, `${what}: smoothed only below one device pixel`);
+  assert.equal(f.smooth, !untoldZoom && fit * f.dpr < 1, `${what}: smoothed only below one device pixel`);
   return { ...f, px };
 }
 
@@ -602,13 +606,14 @@ test(resizeName, needs(resizeName), async () => {
   for (const [width, height, dpr] of sizes) {
     const z = await zoomedView(width, height, dpr);
     await settled();  // the layout for the new window done, however busy the machine
-    const f = await expectFit(`${width} x ${height} at ${dpr}`);
+    const f = await expectFit(`${width} x ${height} at ${dpr}`, engine.name === 'webkit' && z !== 1 ? z : null);
     if (width * dpr === 1280 && height * dpr === 900) {
       // 1280 x 900 device pixels at 100 % and at 200 %: zoom makes the screen no smaller.
       devicePx[`zoom${dpr}`] = f.width * z;
     }
   }
-  assert.ok(devicePx.zoom2 >= devicePx.zoom1, `at 200 %: ${devicePx.zoom2} device px wide, at 100 %: ${devicePx.zoom1}`);
+  // (Less the part of one device pixel that a view of whole CSS pixels may lose at WebKit's levels, 1.2 ** k.)
+  assert.ok(devicePx.zoom2 >= devicePx.zoom1 - 1, `at 200 %: ${devicePx.zoom2} device px wide, at 100 %: ${devicePx.zoom1}`);
   await desktop();
   await type('2');
   await press('Enter');
@@ -665,7 +670,8 @@ function readmeKeys() {
     assert.ok(from >= 0, `the README's list "${start}"`);
     const item = web.slice(from, web.indexOf('\n- ', from + 1) > 0 && web.indexOf('\n- ', from + 1) < web.indexOf('\n\n', from)
       ? web.indexOf('\n- ', from + 1) : web.indexOf('\n\n', from));
-    return [...item.matchAll(/`([^`]+)`/g)].map((m) => m[1]);
+    // Every name in backticks but a file's (the README names game_keys.js among the keys).
+    return [...item.matchAll(/`([^`]+)`/g)].map((m) => m[1]).filter((k) => !/^\w+\.[a-z]+$/.test(k));
   };
   return { game: list("- The game's:"), browser: list("- The browser's:") };
 }

@@ -118,17 +118,18 @@ test(xName, needs(xName, ['xkeys']), async () => {
   await page(`window.seen = []; window.addEventListener('keydown', (e) => {
     if (e.code === 'Tab') seen.push({ key: e.key, shift: e.shiftKey, cancelled: e.defaultPrevented }); });
     window.focusBefore = document.activeElement; true`);
-  // Tab: blanks to the next multiple of eight; Shift+Tab: no edit, but the game's, not the browser's.
+  // Tab: blanks to the next multiple of eight of the typed line (8 on an empty one, after the prompt's "-");
+  // Shift+Tab: no edit, but the game's, not the browser's.
   await engine.xkeys('Tab', 'shift+Tab', '5');
   await waitFor('the digit after the blanks', (r) => r[P.promptRow - 1].endsWith('5'));
   const seen = await page('seen');
   console.log(`X keys in ${ENGINE}: ${JSON.stringify(seen)}; the line: ${JSON.stringify(await page(`guessPage.rows()[${P.promptRow - 1}]`))}`);
-  assert.equal(await page(`guessPage.rows()[${P.promptRow - 1}]`), '-       5');
+  assert.equal(await page(`guessPage.rows()[${P.promptRow - 1}]`), '-        5');
   assert.equal(seen.length, 2, JSON.stringify(seen));
   assert.ok(seen.every((k) => k.cancelled), `both cancelled by the page: ${JSON.stringify(seen)}`);
   assert.ok(seen[1].shift, JSON.stringify(seen));
   assert.ok(await page('document.activeElement === window.focusBefore'), 'the focus did not move');
-  assert.equal((await page('guessPage.cursor')).col, 10);
+  assert.equal((await page('guessPage.cursor')).col, 11);
   assert.equal(await page('guessPage.state'), 'running');
 });
 
