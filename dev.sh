@@ -115,7 +115,15 @@ case "${1:-play}" in
   test)
     presets_can_take_build test
     install_missing test
-    cmake --workflow --preset test
+    marker=$(mktemp)
+    status=0
+    cmake --workflow --preset test || status=$?
+    if [ "$status" -ne 0 ]; then
+      echo "--- what the failed tests said"
+      tools/failure_recap.sh "$marker"
+    fi
+    rm -f "$marker"
+    exit "$status"
     ;;
   bench)
     install_missing bench

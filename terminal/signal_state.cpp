@@ -44,6 +44,8 @@ bool JobOrder::stop_pending() const noexcept {
 
 bool JobOrder::last_is_stop() const noexcept { return (word_.load(std::memory_order_acquire) & STOP_BIT) != 0; }
 
+std::uint32_t JobOrder::mark() const noexcept { return word_.load(std::memory_order_acquire); }
+
 void JobOrder::reset() noexcept {
   word_.store(0, std::memory_order_release);
   taken_.store(0, std::memory_order_release);
@@ -246,6 +248,41 @@ void emergency_restore() noexcept {
   if (const int f = g_shared.saved_in_flags.load(); f >= 0) fcntl(STDIN_FILENO, F_SETFL, f);
   if (const int f = g_shared.saved_out_flags.load(); f >= 0) fcntl(STDOUT_FILENO, F_SETFL, f);
   errno = saved;
+}
+
+// A look at the record followed by a stop would lose a continue that came
+// between the two. So the stop is made pending first (SIGTSTP with its
+// default action, held back), then the record is looked at: a continue that
+// comes after the look discards the pending stop in the kernel, as any
+// continue discards any pending stop, and one that came before it has the
+// stop dropped here. Where the process group has no job-control shell above
+// it (orphaned), the kernel discards SIGTSTP itself, and nothing else came:
+// SIGSTOP then, which stops even there, and where a continue within the few
+// instructions before it is lost (the kernel offers no way to stop only if
+// no continue has come).
+void stop_unless_continued() noexcept {
+  if (!g_shared.jobs.last_is_stop()) return;
+  sigset_t tstp, before;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_BLOCK, &tstp, &before);
+  struct sigaction default_stop{}, ours{};
+  default_stop.sa_handler = SIG_DFL;
+  sigemptyset(&default_stop.sa_mask);
+  sigaction(SIGTSTP, &default_stop, &ours);
+  const std::uint32_t looked = g_shared.jobs.mark();
+  raise(SIGTSTP);  // pending while held back
+  const bool stop = g_shared.jobs.last_is_stop();
+  if (!stop) {
+    // Ignored, a pending signal is discarded.
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGTSTP, &ignore, nullptr);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);  // stops here, unless a continue discarded it
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (stop && g_shared.jobs.mark() == looked) raise(SIGSTOP);  // discarded as orphaned: returns once continued
 }
 
 void install_handlers() noexcept {

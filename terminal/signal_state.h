@@ -31,6 +31,8 @@ class JobOrder {
   bool stop_pending() const noexcept;
   // The last one to come, taken or not, was a stop.
   bool last_is_stop() const noexcept;
+  // The record as it stands: another value later means one has come since.
+  std::uint32_t mark() const noexcept;
   void reset() noexcept;
 
  private:
@@ -120,6 +122,10 @@ void emergency_restore() noexcept;
 
 // Reads a non-blocking descriptor until it is empty.
 void drain(int fd) noexcept;
+
+// Stops the process if the last of the stops and continues was a stop, and
+// returns once it is continued (at once when a continue came last).
+void stop_unless_continued() noexcept;
 
 // The handlers in, the dispositions found before back.
 void install_handlers() noexcept;

@@ -314,12 +314,8 @@ void hand_back_in_emergency() {
 
 void TerminalSession::suspend() {
   hand_back(HAND_BACK_AFTER_SIGNAL_MS, false);
-  // SIGSTOP rather than SIGTSTP: it stops even a process group without a
-  // job-control shell above it, where a SIGTSTP would be discarded. Not when
-  // a continue has come since the stop: the last of them wins. (One that
-  // comes between this look and the raise, a few instructions, is lost: the
-  // kernel offers no way to stop only if no continue has come.)
-  if (ss::shared().jobs.last_is_stop()) raise(SIGSTOP);  // returns once continued
+  // Not when a continue has come since the stop: the last of them wins.
+  ss::stop_unless_continued();
   retake();
 }
 

@@ -433,6 +433,12 @@ test::PtySetup on_pty(std::vector<std::string> argv) {
           {{"TERM", "xterm-256color"}, {"COLORTERM", std::nullopt}, {"GUESS_DRIVE_A", std::string(GUESS_DRIVE_A_DIR)}}};
 }
 
+// As a shell with job control runs it.
+test::PtySetup as_a_job(test::PtySetup setup) {
+  setup.job_control = true;
+  return setup;
+}
+
 char proc_state(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -576,17 +582,18 @@ TEST(AnswersAtTheEnd, LateAnswersAreNotLeftForTheShell) {
 }
 
 // 200 stops and continues sent as fast as they go, the last a continue: the
-// program is never left stopped, takes the terminal again and plays on.
+// program, a job of a shell, is never left stopped, takes the terminal again
+// and plays on, however the two of a pair fall around its look at them.
 TEST(StopsInOrder, AStormEndingWithAContinueLeavesTheProgramRunning) {
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    test::PtyProgram run(on_pty({GUESS_B}));
+    test::PtyProgram run(as_a_job(on_pty({GUESS_B})));
     ASSERT_TRUE(run.started());
     const std::string before = run.settings();
     at_the_menu(run, before);
     if (HasFatalFailure()) return;
     for (int i = 0; i < 200; ++i) {
-      // The last pair finds it running: both come before it looks.
+      // The last pair finds it running and waiting.
       if (i == 199) std::this_thread::sleep_for(30ms);
       kill(run.pid(), SIGTSTP);
       if (i % 7 == 0) std::this_thread::sleep_for(200us);
@@ -616,9 +623,15 @@ TEST(StopsInOrder, AStormEndingWithAContinueLeavesTheProgramRunning) {
 
 // The echo of a key waits on a display that has stopped taking bytes: a
 // stop hands the terminal back within 100 ms all the same and stops; once
-// continued with the display taking bytes again, the game goes on.
-TEST(StopsInOrder, AStopDuringAStalledWriteHandsBackAtOnce) {
-  test::PtyProgram run(on_pty({GUESS_B}));
+// continued with the display taking bytes again, the game goes on. As a job
+// of a shell, and leading a session of its own with no shell above it
+// (where the kernel would discard a plain SIGTSTP).
+class StopDuringAStalledWrite : public testing::TestWithParam<bool> {};
+
+TEST_P(StopDuringAStalledWrite, HandsBackAtOnce) {
+  test::PtySetup setup = on_pty({GUESS_B});
+  setup.job_control = GetParam();
+  test::PtyProgram run(setup);
   ASSERT_TRUE(run.started());
   const std::string before = run.settings();
   at_the_menu(run, before);
@@ -643,11 +656,20 @@ TEST(StopsInOrder, AStopDuringAStalledWriteHandsBackAtOnce) {
   EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "raw mode again";
   const std::size_t from = run.output().size();
   run.type("0\r");
-  EXPECT_TRUE(run.read_until("50", 5s, from)) << "the guess goes on: " << tail_of(run.output());
+  // A hint on 50, or the win when 50 was the number.
+  const auto answered = [&] {
+    run.read_some(20ms);
+    const std::string_view shown = std::string_view(run.output()).substr(from);
+    return shown.find("50") != std::string_view::npos || shown.find(TEXTS_B.win_prefix) != std::string_view::npos;
+  };
+  EXPECT_TRUE(eventually(answered, 5s)) << "the guess goes on: " << tail_of(run.output());
   kill(run.pid(), SIGTERM);
   EXPECT_EQ(run.finish(), 128 + SIGTERM);
   EXPECT_EQ(run.settings(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(StopsInOrder, StopDuringAStalledWrite, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "AJob" : "NoShellAbove"; });
 
 }  // namespace
 }  // namespace guess::e2e

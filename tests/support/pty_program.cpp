@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -37,6 +38,58 @@ std::vector<std::string> environment_with(const PtySetup& setup) {
   return env;
 }
 
+// In the forked child, as a shell's job control does: the program in a
+// process group of its own, in the foreground, its pid told through
+// `job_pid`; then waits for it and ends as it ended. Never returns.
+[[noreturn]] void lead_a_job(char* const* args, char* const* envp, const int job_pid[2]) {
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGTTOU, SIG_IGN);
+  int go[2];
+  if (pipe(go) != 0) _exit(127);
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    close(go[1]);
+    char c;
+    // Started once it is the terminal's foreground: not as a background job.
+    while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    close(go[0]);
+    signal(SIGHUP, SIG_DFL);
+    signal(SIGTTOU, SIG_DFL);
+    execvpe(args[0], args, envp);
+    _exit(127);
+  }
+  if (job < 0) _exit(127);
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  close(go[0]);
+  close(go[1]);
+  const ssize_t told = write(job_pid[1], &job, sizeof job);
+  (void)told;
+  int status = 0;
+  while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(status)) {
+    signal(WTERMSIG(status), SIG_DFL);
+    kill(getpid(), WTERMSIG(status));
+    _exit(128 + WTERMSIG(status));
+  }
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+// The job's pid as its session leader tells it (-1: it could not start one).
+pid_t read_job_pid(pid_t leader, int job_pid[2]) {
+  if (job_pid[0] < 0 || leader <= 0) return leader > 0 ? -1 : leader;
+  close(job_pid[1]);
+  pid_t job = -1;
+  ssize_t n;
+  while ((n = read(job_pid[0], &job, sizeof job)) < 0 && errno == EINTR) {
+  }
+  close(job_pid[0]);
+  return n == sizeof job ? job : -1;
+}
+
 }  // namespace
 
 PtyProgram::PtyProgram(const PtySetup& setup) {
@@ -62,6 +115,9 @@ PtyProgram::PtyProgram(const PtySetup& setup) {
     close(keys_slave);
     return;
   }
+  // With job control the session leader tells the job's pid through this.
+  int job_pid[2] = {-1, -1};
+  if (setup.job_control && pipe2(job_pid, O_CLOEXEC) != 0) job_pid[0] = job_pid[1] = -1;
   pid_ = fork();
   if (pid_ == 0) {
     // A session of its own, with the keys' terminal as its controlling one
@@ -73,9 +129,12 @@ PtyProgram::PtyProgram(const PtySetup& setup) {
     dup2(display_slave, STDERR_FILENO);
     for (int fd : {keys_master, keys_slave, display_master, display_slave})
       if (fd > STDERR_FILENO) close(fd);
+    if (setup.job_control) lead_a_job(args.data(), envp.data(), job_pid);
     execvpe(args[0], args.data(), envp.data());
     _exit(127);
   }
+  waited_for_ = pid_;
+  if (setup.job_control) pid_ = read_job_pid(pid_, job_pid);
   close(keys_slave);
   if (display_slave != keys_slave) close(display_slave);
   if (pid_ < 0) {
@@ -92,11 +151,12 @@ PtyProgram::PtyProgram(const PtySetup& setup) {
 }
 
 PtyProgram::~PtyProgram() {
-  if (pid_ > 0 && !waited_) {
-    // The child leads a session and a process group of its own: whatever it
-    // started in that group ends with it.
-    kill(-pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+  if (waited_for_ > 0 && !waited_) {
+    // The child leads a session and a process group of its own, and so does
+    // a job: whatever either started in its group ends with it.
+    if (pid_ > 0) kill(-pid_, SIGKILL);
+    kill(-waited_for_, SIGKILL);
+    waitpid(waited_for_, nullptr, 0);
   }
   for (int fd : {kept_, display_ != master_ ? display_ : -1, master_})
     if (fd >= 0) close(fd);
@@ -225,7 +285,7 @@ std::string PtyProgram::left_in_input() {
 }
 
 int PtyProgram::finish(std::chrono::milliseconds timeout) {
-  if (pid_ <= 0) return -1;
+  if (waited_for_ <= 0) return -1;
   const auto end = Clock::now() + timeout;
   // Until the output ends; where this side keeps the terminal open too, it
   // never does: until the program has ended and then gone quiet.
@@ -233,8 +293,8 @@ int PtyProgram::finish(std::chrono::milliseconds timeout) {
     read_some(std::chrono::milliseconds(remaining_ms(end)));
   int status = 0;
   for (;;) {
-    const pid_t got = waitpid(pid_, &status, WNOHANG);
-    if (got == pid_) break;
+    const pid_t got = waitpid(waited_for_, &status, WNOHANG);
+    if (got == waited_for_) break;
     if (got < 0 || Clock::now() >= end) return -1;
     if (kept_ >= 0) read_some(std::chrono::milliseconds(10));
     else std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -26,6 +26,12 @@ struct PtySetup {
   // The display (standard output and error) is a second pseudo-terminal of
   // its own; the keys come from the first, which is the controlling one.
   bool display_apart = false;
+  // The program is a job below a shell, as job control runs it: a process
+  // group of its own in the terminal's foreground, under a session leader
+  // that waits for it (and, unlike an interactive shell, leaves the terminal
+  // to it while it is stopped). Without it the program leads its session,
+  // a process group with no shell above it.
+  bool job_control = false;
   // This side keeps the keys' terminal open too, so that what is left in its
   // input after the program has ended can be read (left_in_input).
   bool keep_input = false;
@@ -90,6 +96,7 @@ class PtyProgram {
   int display_ = -1;  // the display's: master_ itself unless apart
   int kept_ = -1;     // keep_input: this side's descriptor of the keys' terminal
   pid_t pid_ = -1;
+  pid_t waited_for_ = -1;  // the program, or with job_control its session leader
   bool ended_ = false, waited_ = false;
   std::string output_;
 };
