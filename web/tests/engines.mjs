@@ -16,7 +16,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
-import { decodePng } from './png.mjs';
+import { decodePng } from '../tools/png.mjs';
 
 export const ENGINE = process.env.GUESS_WEB_ENGINE || 'chromium';
 export const ENGINES = ['chromium', 'firefox', 'webkit'];

@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, describe, test } from 'node:test';
 import { gzipSync } from 'node:zlib';
 
-import { encodePng } from './png.mjs';
+import { encodePng } from '../tools/png.mjs';
 import { base, edition, ENGINE, engine, heal, needs, page, present, press, SITE, sleep, type, VIEW } from './session.mjs';
 
 const SHOTS = process.env.GUESS_WEB_SHOTS || '';

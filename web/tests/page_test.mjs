@@ -13,7 +13,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { processorTime } from './engines.mjs';
-import { decodePng } from './png.mjs';
+import { decodePng } from '../tools/png.mjs';
 import {
   base, cellsOf, click, desktop, EDITIONS, edition, ENGINE, engine, expectColour, freePort, here, LISTED, LOGO, LOGO_EDITION,
   needs, number, open, page, phone, PLAIN, press, relaunch, row, rows, screenBox, screenshot, settled, SITE, sleep, softType, tap,

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'nod
 import { dirname, join, relative } from 'node:path';
 import { describe, test } from 'node:test';
 
-import { encodePng } from './png.mjs';
+import { encodePng } from '../tools/png.mjs';
 import {
   base, click, desktop, EDITIONS, ENGINE, engine, LOGO, LOGO_EDITION, needs, page, PLAIN, press, settled, SITE, sleep, TEXT_COLOURS,
   waitFor,

@@ -3,7 +3,8 @@
 //   node make_icons.mjs LOGO.BMP <out folder>
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
+
+import { encodePng } from './png.mjs';
 
 const [bmpPath, outDir] = process.argv.slice(2);
 const bmp = readFileSync(bmpPath);
@@ -30,36 +31,7 @@ function icon(size) {
       rgba.set([Math.round(sum[0] / n), Math.round(sum[1] / n), Math.round(sum[2] / n), 255], o);
     }
   }
-  return png(size, size, rgba);
-}
-
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(buf) {
-  let c = 0xffffffff;
-  for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-function chunk(type, data) {
-  const out = Buffer.alloc(12 + data.length);
-  out.writeUInt32BE(data.length, 0);
-  out.write(type, 4, 'latin1');
-  data.copy(out, 8);
-  out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
-  return out;
-}
-function png(w, h, rgba) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(w, 0);
-  header.writeUInt32BE(h, 4);
-  header.set([8, 6, 0, 0, 0], 8);  // 8-bit RGBA
-  const raw = Buffer.alloc(h * (1 + 4 * w));
-  for (let y = 0; y < h; ++y) rgba.copy(raw, y * (1 + 4 * w) + 1, y * 4 * w, (y + 1) * 4 * w);
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
-                        chunk('IDAT', deflateSync(raw, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+  return encodePng({ width: size, height: size, pixels: rgba }, { level: 9 });
 }
 
 for (const size of [32, 192, 512]) writeFileSync(join(outDir, `icon-${size}.png`), icon(size));

@@ -1,5 +1,7 @@
-// Reads the PNG screenshots that the browser sends: 8-bit RGB or RGBA,
-// not interlaced (what chromium writes), into RGBA pixels.
+// PNG files: the screenshots that a browser sends read into RGBA pixels
+// (8-bit RGB or RGBA, not interlaced, what the engines write), and RGBA
+// pixels written as a file (the page's icons, a screenshot kept for a
+// person to look at).
 import { deflateSync, inflateSync } from 'node:zlib';
 
 export function decodePng(buf) {
@@ -49,8 +51,8 @@ export function decodePng(buf) {
   return { width, height, pixels: out };
 }
 
-// RGBA pixels as a PNG file, to keep a screenshot for a person to look at.
-export function encodePng({ width, height, pixels }) {
+// RGBA pixels as a PNG file; `level` is zlib's.
+export function encodePng({ width, height, pixels }, { level } = {}) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -77,5 +79,5 @@ export function encodePng({ width, height, pixels }) {
   const raw = Buffer.alloc(height * (width * 4 + 1));
   for (let y = 0; y < height; ++y) Buffer.from(pixels.buffer, pixels.byteOffset + y * width * 4, width * 4).copy(raw, y * (width * 4 + 1) + 1);
   return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
-    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+    chunk('IDAT', deflateSync(raw, { level })), chunk('IEND', Buffer.alloc(0))]);
 }
