@@ -501,7 +501,7 @@ TEST(NoControllingTerminal, DrawnOnAndHandedBack) {
       }
       test::PtyProgram run(setup);
       ASSERT_TRUE(run.started());
-      const std::string before = run.settings();
+      const std::string& before = run.settings_before();
       // Keys that play a game at once may end it before the menu is drawn.
       const bool played = c.piped_keys && !by_signal;
       ASSERT_TRUE(run.read_until(played ? TEXTS_B.guess_typed("666") : std::string("3."), 10s))
@@ -541,7 +541,7 @@ TEST(KeysAndDisplayApart, DrawnAndBothHandedBack) {
     setup.display_apart = true;
     test::PtyProgram run(setup);
     ASSERT_TRUE(run.started());
-    const std::string before = run.settings();
+    const std::string& before = run.settings_before();
     ASSERT_EQ(run.display_settings(), before);
     ASSERT_TRUE(run.read_until("3.", 10s)) << tail_of(run.output());
     EXPECT_TRUE(eventually([&] { return run.settings() != before; })) << "the keys' terminal raw";
@@ -569,7 +569,7 @@ TEST(AnswersAtTheEnd, LateAnswersAreNotLeftForTheShell) {
   const auto start = std::chrono::steady_clock::now();
   test::PtyProgram run(setup);
   ASSERT_TRUE(run.started());
-  const std::string before = run.settings();
+  const std::string& before = run.settings_before();
   ASSERT_TRUE(run.read_until(std::string(QUESTIONS_END), 5s)) << "the questions: " << tail_of(run.output());
   std::this_thread::sleep_until(start + 100ms);
   ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
@@ -589,7 +589,7 @@ TEST(StopsInOrder, AStormEndingWithAContinueLeavesTheProgramRunning) {
     SCOPED_TRACE("round " + std::to_string(round));
     test::PtyProgram run(as_a_job(on_pty({GUESS_B})));
     ASSERT_TRUE(run.started());
-    const std::string before = run.settings();
+    const std::string& before = run.settings_before();
     at_the_menu(run, before);
     if (HasFatalFailure()) return;
     for (int i = 0; i < 200; ++i) {
@@ -633,7 +633,7 @@ TEST_P(StopDuringAStalledWrite, HandsBackAtOnce) {
   setup.job_control = GetParam();
   test::PtyProgram run(setup);
   ASSERT_TRUE(run.started());
-  const std::string before = run.settings();
+  const std::string& before = run.settings_before();
   at_the_menu(run, before);
   if (HasFatalFailure()) return;
   run.type("1\r");

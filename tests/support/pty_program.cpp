@@ -38,6 +38,21 @@ std::vector<std::string> environment_with(const PtySetup& setup) {
   return env;
 }
 
+std::string termios_word(int fd) {
+  termios t{};
+  if (fd < 0 || tcgetattr(fd, &t) != 0) return "none";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%lx:%lx:%lx:%lx", static_cast<unsigned long>(t.c_iflag),
+                static_cast<unsigned long>(t.c_oflag), static_cast<unsigned long>(t.c_cflag),
+                static_cast<unsigned long>(t.c_lflag));
+  std::string s = buf;
+  for (cc_t c : t.c_cc) {
+    std::snprintf(buf, sizeof buf, ":%x", static_cast<unsigned>(c));
+    s += buf;
+  }
+  return s;
+}
+
 // In the forked child, as a shell's job control does: the program in a
 // process group of its own, in the foreground, its pid told through
 // `job_pid`; then waits for it and ends as it ended. Never returns.
@@ -109,6 +124,7 @@ PtyProgram::PtyProgram(const PtySetup& setup) {
   ws.ws_ypixel = static_cast<unsigned short>(setup.pixel_height);
   int keys_master = -1, keys_slave = -1;
   if (openpty(&keys_master, &keys_slave, nullptr, nullptr, &ws) != 0) return;
+  settings_before_ = termios_word(keys_master);
   int display_master = keys_master, display_slave = keys_slave;
   if (setup.display_apart && openpty(&display_master, &display_slave, nullptr, nullptr, &ws) != 0) {
     close(keys_master);
@@ -229,21 +245,6 @@ bool flow(int master, int action) {
   const bool done = tcflow(terminal, action) == 0;
   close(terminal);
   return done;
-}
-
-std::string termios_word(int fd) {
-  termios t{};
-  if (fd < 0 || tcgetattr(fd, &t) != 0) return "none";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%lx:%lx:%lx:%lx", static_cast<unsigned long>(t.c_iflag),
-                static_cast<unsigned long>(t.c_oflag), static_cast<unsigned long>(t.c_cflag),
-                static_cast<unsigned long>(t.c_lflag));
-  std::string s = buf;
-  for (cc_t c : t.c_cc) {
-    std::snprintf(buf, sizeof buf, ":%x", static_cast<unsigned>(c));
-    s += buf;
-  }
-  return s;
 }
 
 // Everything readable on a descriptor now, without waiting.

@@ -87,6 +87,9 @@ class PtyProgram {
   // comparable word ("none" when they cannot be read).
   std::string settings() const;
   std::string display_settings() const;
+  // The keys' terminal's settings as they were before the program started,
+  // read before it could change them.
+  const std::string& settings_before() const { return settings_before_; }
   // With keep_input: the bytes still waiting in the keys' terminal's input,
   // which a shell would read next (read without waiting; none left after).
   std::string left_in_input();
@@ -99,6 +102,7 @@ class PtyProgram {
   pid_t waited_for_ = -1;  // the program, or with job_control its session leader
   bool ended_ = false, waited_ = false;
   std::string output_;
+  std::string settings_before_;
 };
 
 }  // namespace guess::test

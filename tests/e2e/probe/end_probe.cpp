@@ -150,10 +150,20 @@ int main() {
   int feed[2] = {-1, -1};
   if (feed_stdin && pipe(feed) != 0) return 125;
 
+  // The child waits for its pid to be written down before it runs the
+  // program: a program in the background stops its whole process group,
+  // this process too, with its first change to the terminal (SIGTTOU).
+  int go[2];
+  if (pipe(go) != 0) return 125;
   const long long start_ns = monotonic_ns();
   const pid_t child = fork();
   if (child < 0) return 125;
   if (child == 0) {
+    close(go[1]);
+    char c;
+    while (read(go[0], &c, 1) < 0 && errno == EINTR) {
+    }
+    close(go[0]);
     signal(SIGHUP, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     for (int sig = 1; sig < NSIG; ++sig)
@@ -176,6 +186,8 @@ int main() {
   }
   g_child = child;
   write_file_atomically(dir + "/child", std::to_string(child) + " " + std::to_string(in_flags_before) + "\n");
+  close(go[0]);
+  close(go[1]);
 
   struct sigaction sa{};
   sa.sa_handler = on_alarm;
