@@ -255,11 +255,15 @@ void emergency_restore() noexcept {
 // default action, held back), then the record is looked at: a continue that
 // comes after the look discards the pending stop in the kernel, as any
 // continue discards any pending stop, and one that came before it has the
-// stop dropped here. Where the process group has no job-control shell above
-// it (orphaned), the kernel discards SIGTSTP itself, and nothing else came:
-// SIGSTOP then, which stops even there, and where a continue within the few
-// instructions before it is lost (the kernel offers no way to stop only if
-// no continue has come).
+// stop dropped here. (Only a continue that comes while the stop is being
+// sent, inside that one system call, counts as before it in the kernel's
+// order and is lost.) Where the process group has no job-control shell
+// above it (orphaned), the kernel discards SIGTSTP itself, and nothing else
+// came: SIGSTOP then, which stops even there, and where a continue within
+// the few instructions before it is lost (the kernel offers no way to stop
+// only if no continue has come). kill rather than raise: some C libraries
+// hold every signal back inside raise, a continue among them. The program
+// has one thread, so the process's signal is this thread's.
 void stop_unless_continued() noexcept {
   if (!g_shared.jobs.last_is_stop()) return;
   sigset_t tstp, before;
@@ -271,7 +275,7 @@ void stop_unless_continued() noexcept {
   sigemptyset(&default_stop.sa_mask);
   sigaction(SIGTSTP, &default_stop, &ours);
   const std::uint32_t looked = g_shared.jobs.mark();
-  raise(SIGTSTP);  // pending while held back
+  kill(getpid(), SIGTSTP);  // pending while held back
   const bool stop = g_shared.jobs.last_is_stop();
   if (!stop) {
     // Ignored, a pending signal is discarded.
@@ -282,7 +286,7 @@ void stop_unless_continued() noexcept {
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);  // stops here, unless a continue discarded it
   sigaction(SIGTSTP, &ours, nullptr);
-  if (stop && g_shared.jobs.mark() == looked) raise(SIGSTOP);  // discarded as orphaned: returns once continued
+  if (stop && g_shared.jobs.mark() == looked) kill(getpid(), SIGSTOP);  // discarded as orphaned: returns once continued
 }
 
 void install_handlers() noexcept {

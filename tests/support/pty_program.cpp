@@ -57,6 +57,7 @@ std::string termios_word(int fd) {
 // process group of its own, in the foreground, its pid told through
 // `job_pid`; then waits for it and ends as it ended. Never returns.
 [[noreturn]] void lead_a_job(char* const* args, char* const* envp, const int job_pid[2]) {
+  if (job_pid[1] < 0) _exit(127);  // a job nobody could name would outlive the test
   signal(SIGHUP, SIG_IGN);
   signal(SIGTTOU, SIG_IGN);
   int go[2];
