@@ -14,8 +14,9 @@ for failed in build*/Testing/Temporary/LastTestsFailed.log; do
     # A stage's own tests are in its own folder's logs.
     [ -n "$name" ] && [[ $name != stage_* ]] || continue
     echo "=== $(dirname "$(dirname "$(dirname "$failed")")"): $name"
-    # The test's output; where it has failure reports (GoogleTest's), those
-    # with the lines that follow them, else its last lines.
+    # The test's output; where it has failure reports (GoogleTest's, or the
+    # "not ok" of node's test runner), those with the lines that follow
+    # them, else its last lines.
     awk -v name="$name" '
       $0 ~ "^[0-9]+/[0-9]+ Testing: " && substr($0, index($0, "Testing: ") + 9) == name { mine = 1; next }
       mine && /^Output:$/ { out = 1; getline; next }
@@ -25,6 +26,7 @@ for failed in build*/Testing/Temporary/LastTestsFailed.log; do
         shown = 0
         for (i = 0; i < n && shown < 60; i++) {
           if (lines[i] ~ /Failure$|^\[  FAILED  \] .*\(/ ) { keep = 8 }
+          if (lines[i] ~ /^ *not ok /) { keep = 20 }
           if (keep > 0) { print lines[i]; keep--; shown++ }
         }
         if (shown == 0) for (i = (n > 30 ? n - 30 : 0); i < n; i++) print lines[i]

@@ -347,7 +347,7 @@ class WebKit extends Engine {
   async eval(expression) {
     const r = await this.wd.executeAsyncScript(`const done = arguments[arguments.length - 1];
       Promise.resolve().then(() => (0, eval)(arguments[0]))
-        .then((v) => done({ value: v === undefined ? null : v }), (e) => done({ error: String(e && e.stack || e) }));`,
+        .then((v) => done({ value: v === undefined ? null : v }), (e) => done({ error: e && e.stack ? String(e) + ' at ' + e.stack : String(e) }));`,
     expression);
     if (r && r.error) throw new Error(`${expression}: ${r.error}`);
     return r ? r.value : null;
