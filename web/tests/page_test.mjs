@@ -182,24 +182,37 @@ async function expectPhoneLayout() {
 }
 
 // The name's cells on the page itself: painted red in one phase of the blink,
-// blank in the other, at the PC's rate (about 2.2 blinks a second).
+// blank in the other, at the PC's rate (about 2.2 blinks a second). The
+// phases are seen in screenshots, which a busy engine takes too slowly to
+// count the rate by; the rate is counted in the page, from the blinking
+// layer's opacity as the engine animates it.
 async function expectBlinking(fromCol, toCol) {
   const box = await screenBox(), cw = box.width / 80, ch = box.height / 25;
   const clip = { x: box.x + (fromCol - 1) * cw, y: box.y + 3 * ch, width: (toCol - fromCol + 1) * cw, height: ch };
-  const phases = [];
-  const end = Date.now() + 1500;
-  while (Date.now() < end) {
+  const phases = new Set();
+  const end = Date.now() + 6000;
+  while (phases.size < 2 && Date.now() < end) {
     const shot = await screenshot(clip);
     let red = 0;
     for (let i = 0; i < shot.pixels.length; i += 4) {
       if (shot.pixels[i] === 0xaa && shot.pixels[i + 1] === 0 && shot.pixels[i + 2] === 0) ++red;
     }
-    phases.push(red > 0);
+    phases.add(red > 0);
     await sleep(40);
   }
-  assert.ok(phases.includes(true), 'the name is shown');
-  assert.ok(phases.includes(false), 'the name blinks off');
-  const changes = phases.slice(1).filter((p, i) => p !== phases[i]).length;
+  assert.ok(phases.has(true), 'the name is shown');
+  assert.ok(phases.has(false), 'the name blinks off');
+  const changes = await page(`new Promise((done) => {
+    const layer = document.getElementById('blink'), end = performance.now() + 1500;
+    let last = getComputedStyle(layer).opacity, changes = 0;
+    const look = () => {
+      const now = getComputedStyle(layer).opacity;
+      if (now !== last) ++changes;
+      last = now;
+      if (performance.now() < end) setTimeout(look, 10); else done(changes);
+    };
+    look();
+  })`);
   assert.ok(changes >= 3 && changes <= 12, `blink changes in 1.5 s: ${changes}`);
 }
 
