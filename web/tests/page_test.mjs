@@ -322,15 +322,16 @@ describe('the text screen as the VGA shows it', () => {
     return bad;
   }
 
-  // The cursor's cell, shot for a second: both phases of its blink seen, the
-  // glyph alone and the glyph under the cursor from row `from`.
+  // The cursor's cell, shot until both phases of its blink are seen (a few
+  // seconds at most: a busy engine's screenshots are slow), the glyph alone
+  // and the glyph under the cursor from row `from`.
   async function expectCursor(glyphs, cursor, from) {
     const box = await screenBox();
     const cell = await page(`guessPage.cell(${cursor.row}, ${cursor.col})`);
     const clip = { x: box.x + (cursor.col - 1) * 9, y: box.y + (cursor.row - 1) * 16, width: 9, height: 16 };
     const off = expectedDots(glyphs, cell), on = expectedDots(glyphs, cell, from);
     const seen = new Set();
-    const end = Date.now() + 1200;
+    const end = Date.now() + 6000;
     while (Date.now() < end && seen.size < 2) {
       const shot = await screenshot(clip);
       const dots = cellDots(shot, 1, 1, TEXT_COLOURS[cell.attr & 15], TEXT_COLOURS[(cell.attr >> 4) & 7]);
