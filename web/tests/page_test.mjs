@@ -6,7 +6,7 @@
 //   node --test web/tests/page_test.mjs   (GUESS_WEB_SITE: the built site folder)
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { cpSync, mkdtempSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdtempSync, readFileSync, renameSync, rmSync, statSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { gzipSync } from 'node:zlib';
 import { join } from 'node:path';
@@ -897,19 +897,27 @@ test(offline, needs(offline, ['devtools'], "the network turned off, the service 
     await page('window.before = true');
     // The page's own look for a new worker done first, so that the one below is not joined to it.
     await page('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
+    // Put in place whole, as a deploy should: the browser looks for a new worker on its own after a
+    // visit, and a look between a write's truncation and its bytes finds an empty script, which is a
+    // worker that installs and waits for ever.
     const sw = join(folder, 'sw.js');
-    writeFileSync(sw, readFileSync(sw, 'utf8').replace(/const CACHE = '[^']*'/, "const CACHE = 'guess-nextbuild'"));
+    const next = join(folder, 'sw.js.next');
+    writeFileSync(next, readFileSync(sw, 'utf8').replace(/const CACHE = '[^']*'/, "const CACHE = 'guess-nextbuild'"));
     // Later than the copy by whole seconds, which is all that the server's Last-Modified tells.
     const later = new Date(Date.now() + 5000);
-    utimesSync(sw, later, later);
-    const reloaded = new Promise((resolve) => {
-      const off = engine.on('Page.loadEventFired', () => {
-        off();
-        resolve();
-      });
+    utimesSync(next, later, later);
+    renameSync(next, sw);
+    let loaded = false;
+    const off = engine.on('Page.loadEventFired', () => {
+      loaded = true;
+      off();
     });
-    await page('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
-    await Promise.race([reloaded, sleep(10000)]);
+    // A look of the browser's own that read the old script may have this one joined to it: looked
+    // for again each second until the page has loaded anew.
+    for (const until = Date.now() + 10000; !loaded && Date.now() < until; await sleep(1000)) {
+      await page('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)').catch(() => {});
+    }
+    off();
     assert.equal(await page('window.before === true'), false, `the page loaded anew; ${JSON.stringify(await page(`
       navigator.serviceWorker.getRegistration().then(async (r) => ({ keys: await caches.keys(), installing: !!r.installing,
         waiting: !!r.waiting, active: r.active && r.active.state, controller: !!navigator.serviceWorker.controller }))`))}`);

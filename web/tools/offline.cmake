@@ -11,4 +11,8 @@ endforeach()
 string(SHA256 all "${digests}")
 string(SUBSTRING ${all} 0 16 GUESS_SITE_VERSION)
 list(JOIN quoted ", " GUESS_SITE_FILES)
-configure_file(${TEMPLATE} ${SITE}/sw.js @ONLY)
+# Put in place whole: a browser that looks for a new worker while the site is
+# being built must not read a half-written one (an empty script is a worker
+# that installs and then waits for ever).
+configure_file(${TEMPLATE} ${SITE}/sw.js.new @ONLY)
+file(RENAME ${SITE}/sw.js.new ${SITE}/sw.js)
