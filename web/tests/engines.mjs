@@ -397,12 +397,17 @@ class WebKit extends Engine {
     if (dpr !== 1 || touch) throw new Unsupported('WebKitGTK emulates no device pixel ratio and no touch');
     if (this.zoomFactor !== 1) await this.zoom(1);
     // The window's size less its toolbar is the page's; a few tries, as the toolbar's height is learnt.
-    for (let i = 0; i < 4; ++i) {
-      const [w, h] = await this.wd.executeScript('return [innerWidth, innerHeight, outerWidth, outerHeight]').then(
-        ([iw, ih, ow, oh]) => [width + (ow - iw), height + (oh - ih)]);
-      await this.wd.manage().window().setRect({ x: 0, y: 0, width: w, height: h });
-      const [iw, ih] = await this.wd.executeScript('return [innerWidth, innerHeight]');
-      if (iw === width && ih === height) break;
+    // A window still taking its last size (one larger than the display, say) can report an outer size
+    // below the inner one for a moment, or none: no toolbar is counted then, and the next try mends it.
+    for (let i = 0; i < 6; ++i) {
+      const [iw, ih, ow, oh] = await this.wd.executeScript('return [innerWidth, innerHeight, outerWidth, outerHeight]');
+      const chrome = [ow - iw, oh - ih].map((d) => (Number.isFinite(d) && d > 0 ? Math.round(d) : 0));
+      const rect = { x: 0, y: 0, width: width + chrome[0], height: height + chrome[1] };
+      await this.wd.manage().window().setRect(rect).catch((e) => {
+        throw new Error(`${e.message}: ${JSON.stringify(rect)} for the page ${iw} x ${ih} in ${ow} x ${oh}`);
+      });
+      const [w, h] = await this.wd.executeScript('return [innerWidth, innerHeight]');
+      if (w === width && h === height) break;
     }
     this.view = { width, height, dpr, mobile, touch };
   }
