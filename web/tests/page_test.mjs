@@ -17,7 +17,7 @@ import { decodePng } from '../tools/png.mjs';
 import {
   base, cellsOf, click, desktop, EDITIONS, edition, ENGINE, engine, expectColour, freePort, here, LISTED, LOGO, LOGO_EDITION,
   needs, number, open, page, phone, PLAIN, press, relaunch, row, rows, screenBox, screenshot, settled, SITE, sleep, softType, tap,
-  tapKey, TEXT_COLOURS, type, VIEW, waitFor,
+  tapKey, TEXT_COLOURS, type, VIEW, visit, waitFor,
 } from './session.mjs';
 
 // The edition most tests play (its farewell stays, it draws no logo), and the one with the logo.
@@ -74,7 +74,7 @@ for (const t of EDITIONS) for (const player of PLAYERS) {
   test(name, needs(name, player.needs), async () => {
     const { type, press, click } = player;
     await player.setUp();
-    await engine.goto(`${base}/index.html`);
+    await visit();
     if (player.setUp === phone) await expectPhoneLayout();
     await click(`#chooser [data-program="${t.program}"]`);
     let screen = await waitFor('the menu prompt', (r) => r[t.promptRow - 1] === '-');
@@ -537,7 +537,7 @@ describe('the keyboard', () => {
 });
 
 test('the number is drawn by the page\'s local clock: at noon it is 56', async () => {
-  await engine.goto(`${base}/index.html`);
+  await visit();
   // The page's clock stands at 12:00:00.00 local time.
   await page(`window.Date = class extends Date {
     constructor(...a) { if (a.length) super(...a); else super(2026, 11, 23, 12, 0, 0, 0); }
@@ -746,7 +746,7 @@ describe('the keys the page takes and the keys it leaves', () => {
 describe('for a screen reader', () => {
   const name = 'the rows are text, the hint after a wrong guess is said, the typed line has its cursor';
   test(name, needs(name, ['devtools'], 'the accessibility tree'), async () => {
-    await engine.goto(`${base}/index.html`);
+    await visit();
     await page(`window.Date = class extends Date {
       constructor(...a) { if (a.length) super(...a); else super(2026, 11, 23, 12, 0, 0, 0); }
     }; guessPage.start('${P.program}')`);
@@ -786,9 +786,9 @@ describe('for a screen reader', () => {
 
 describe('the page around the programs', () => {
   test('the mute control is remembered; the favicon and the manifest', async () => {
-    await engine.goto(`${base}/index.html`);
+    await visit();
     await page("localStorage.removeItem('guess-page-muted')");
-    await engine.goto(`${base}/index.html`);
+    await visit();
     // Each tone the page starts: an oscillator.
     const countTones = "window.tones = 0; { const o = AudioContext.prototype.createOscillator; " +
       'AudioContext.prototype.createOscillator = function () { ++tones; return o.call(this); }; }';
@@ -796,7 +796,7 @@ describe('the page around the programs', () => {
     assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'false');
     await click('#mute');
     assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'true');
-    await engine.goto(`${base}/index.html`);
+    await visit();
     await page(countTones);
     assert.equal(await page("document.getElementById('mute').getAttribute('aria-pressed')"), 'true', 'muted after a reload');
     await page(`guessPage.start('${P.program}')`);
@@ -838,7 +838,7 @@ describe('the page around the programs', () => {
 
   const status = () => page("document.getElementById('status').textContent");
   test('plain words for a page opened from a file', async () => {
-    await engine.goto(`file://${join(SITE, 'index.html')}`);
+    await visit(`file://${join(SITE, 'index.html')}`);
     assert.match(await status(), /opened from a file.*web server.*python3 -m http\.server/);
     await click(`#chooser [data-program="${P.program}"]`);
     await sleep(200);
@@ -850,7 +850,7 @@ describe('the page around the programs', () => {
   test(noWasm, needs(noWasm, ['preload']), async () => {
     const removed = await engine.preload('delete window.WebAssembly;');
     try {
-      await engine.goto(`${base}/index.html?program=${P.program}`);
+      await visit(`${base}/index.html?program=${P.program}`);
       assert.match(await status(), /cannot run the programs: it has no WebAssembly/);
       assert.equal(await page('guessPage.state'), 'choosing');
     } finally {

@@ -230,15 +230,20 @@ export async function waitFor(what, ok, timeout = 10000) {
   }
 }
 
-export async function open(program, options = {}) {
-  await engine.goto(`${base}/index.html`);
-  // An engine's driver may say the page has loaded a moment before its
-  // module has run (WebKitGTK's, on a busy machine).
+// Goes to a page of the site and waits for its script to have run: an
+// engine's driver may say the page has loaded a moment before its module has
+// run (WebKitGTK's, on a busy machine).
+export async function visit(url = `${base}/index.html`) {
+  await engine.goto(url);
   const end = Date.now() + 10000;
   while (!(await page('typeof window.guessPage === "object"').catch(() => false))) {
     if (Date.now() > end) assert.fail(`the page's script never ran: ${await page('document.body.innerText').catch((e) => e.message)}`);
     await sleep(20);
   }
+}
+
+export async function open(program, options = {}) {
+  await visit();
   await page(`guessPage.start(${JSON.stringify(program)}, ${JSON.stringify(options)})`);
 }
 
