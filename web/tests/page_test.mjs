@@ -899,7 +899,7 @@ test(offline, needs(offline, ['devtools'], "the network turned off, the service 
     await page('navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true)');
     // Put in place whole, as a deploy should: the browser looks for a new worker on its own after a
     // visit, and a look between a write's truncation and its bytes finds an empty script, which is a
-    // worker that installs and waits for ever.
+    // worker that installs and waits behind the old one while the page is open.
     const sw = join(folder, 'sw.js');
     const next = join(folder, 'sw.js.next');
     writeFileSync(next, readFileSync(sw, 'utf8').replace(/const CACHE = '[^']*'/, "const CACHE = 'guess-nextbuild'"));
