@@ -74,8 +74,17 @@ async function startXvfb() {
     if (existsSync(`/tmp/.X${n}-lock`) || existsSync(`/tmp/.X11-unix/X${n}`)) continue;
     const child = spawn('Xvfb', [`:${n}`, '-screen', '0', '3840x2880x24', '-nolisten', 'tcp'], { stdio: 'ignore' });
     const gone = new Promise((r) => child.once('exit', () => r(true)));
+    // Ours once its lock names our server: a run starting beside this one may have taken the number
+    // first, and its socket is there before our server has found that out and left.
+    const ours = () => {
+      try {
+        return Number(readFileSync(`/tmp/.X${n}-lock`, 'utf8').trim()) === child.pid;
+      } catch (e) {
+        return false;
+      }
+    };
     for (let i = 0; i < 100; ++i) {
-      if (existsSync(`/tmp/.X11-unix/X${n}`)) return { display: `:${n}`, child };
+      if (existsSync(`/tmp/.X11-unix/X${n}`) && ours()) return { display: `:${n}`, child };
       if (await Promise.race([gone, sleep(50).then(() => false)])) break;  // taken meanwhile: the next one
     }
     child.kill();
@@ -399,14 +408,33 @@ class WebKit extends Engine {
     // The window's size less its toolbar is the page's; a few tries, as the toolbar's height is learnt.
     // A window still taking its last size (one larger than the display, say) can report an outer size
     // below the inner one for a moment, or none: no toolbar is counted then, and the next try mends it.
+    // On a busy machine the page learns the window's new size a moment after the window has it, and
+    // the driver can fail to read a script's result: both are waited for, briefly.
+    const sizes = async () => {
+      for (let i = 0; ; ++i) {
+        try {
+          return await this.wd.executeScript('return [innerWidth, innerHeight, outerWidth, outerHeight]');
+        } catch (e) {
+          if (i === 4) throw e;
+          await sleep(100);
+        }
+      }
+    };
     for (let i = 0; i < 6; ++i) {
-      const [iw, ih, ow, oh] = await this.wd.executeScript('return [innerWidth, innerHeight, outerWidth, outerHeight]');
+      const [iw, ih, ow, oh] = await sizes();
       const chrome = [ow - iw, oh - ih].map((d) => (Number.isFinite(d) && d > 0 ? Math.round(d) : 0));
       const rect = { x: 0, y: 0, width: width + chrome[0], height: height + chrome[1] };
       await this.wd.manage().window().setRect(rect).catch((e) => {
         throw new Error(`${e.message}: ${JSON.stringify(rect)} for the page ${iw} x ${ih} in ${ow} x ${oh}`);
       });
-      const [w, h] = await this.wd.executeScript('return [innerWidth, innerHeight]');
+      // The window as it came out (it has a least size), and the page that it should hold.
+      const got = await this.wd.manage().window().getRect();
+      const want = [got.width - chrome[0], got.height - chrome[1]];
+      let w, h;
+      for (const end = Date.now() + 3000; ; await sleep(50)) {
+        [w, h] = await sizes();
+        if ((w === want[0] && h === want[1]) || Date.now() > end) break;
+      }
       if (w === width && h === height) break;
     }
     this.view = { width, height, dpr, mobile, touch };
